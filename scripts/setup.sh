@@ -1,0 +1,34 @@
+# Shared set-up for run.sh and test.sh: installs missing Debian packages and
+# configures and builds the project in build/. Source it; do not run it.
+
+# Packages needed to build and run the demo and its tools.
+ULV_BUILD_PACKAGES="build-essential cmake pkg-config libsdl1.2-dev libgtest-dev libbenchmark-dev
+  libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core"
+
+# Installs the packages of "$@" that are not installed yet.
+ulv_install() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing Debian packages: ${missing[*]}" >&2
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
+      echo "error: missing packages (${missing[*]}) and no root rights or sudo to install them" >&2
+      return 1
+    fi
+  fi
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Configures and builds build/ (or the folder in $1 with extra cmake options
+# in the rest of the arguments).
+ulv_build() {
+  local dir=${1:-build}
+  shift || true
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+    cmake --build "$dir" -j"$(nproc)"
+}

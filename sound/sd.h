@@ -1,0 +1,27 @@
+// The sound-device hook table: the only link between the module player and
+// sound output. Fourteen function pointers and two texts, all null / empty
+// until a device is opened. Written on the main thread while the device is
+// paused; read-only afterwards.
+#pragma once
+#include <cstdint>
+
+extern void (*sd_init)();
+extern void (*sd_start)();
+extern void (*sd_stop)();
+extern void (*sd_shutdown)();
+extern void (*sd_secondhand)();
+extern int (*sd_getsample)(int slot, int8_t *data, uint32_t length, uint32_t loopstart,
+                           uint32_t loopend, int looped);
+extern void (*sd_selectchannel)(int channel);
+extern void (*sd_setsample)(int slot);
+extern int (*sd_setamigaperiod)(int period);
+extern void (*sd_setvolume)(int volume);
+extern void (*sd_setpanning)(int panning);
+extern int (*sd_setoffset)(uint32_t offset);
+extern void (*sd_setmainvolume)(int volume);
+extern void (*sd_setactivechannels)(int count);
+extern const char *sd_devicename;
+extern const char *sd_errorstr;
+
+// Back to the start-up state: every pointer null, both texts empty (tests).
+void sd_reset_table();

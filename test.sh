@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test with ctest; ends with ctest's summary.
+# ULV_SANITIZERS=0 skips the sanitizer builds.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/setup.sh
+ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps xmp openmpt123 ffmpeg sox
+ulv_build build
+status=0
+(cd build && ctest --output-on-failure -j"$(nproc)") || status=1
+if [ "${ULV_SANITIZERS:-1}" != 0 ]; then
+  # The unit tests again under AddressSanitizer+UBSan and ThreadSanitizer.
+  echo "== ASan+UBSan build" >&2
+  ulv_build build-asan -DULV_SANITIZE=ON -DULV_BENCH=OFF
+  (cd build-asan && ctest --output-on-failure -j"$(nproc)" -LE 'e2e|slow') || status=1
+  echo "== TSan build" >&2
+  ulv_build build-tsan -DULV_TSAN=ON -DULV_BENCH=OFF
+  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$(nproc)" -L 'threads') || status=1
+fi
+exit $status
