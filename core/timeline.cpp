@@ -121,6 +121,8 @@ void compute_frame(timeline_state &s, int32_t p, int32_t t, int32_t video_steps)
       s.gear_swing_base = 2 * t - s.gear_swing_turn;
     }
     ratas_osa(buf, t1, t2);
+    s.gear_drop_time = t1;
+    s.gear_turn_time = t2;
     if (p >= 1801) filter_kokko(buf, 244 - (r % 8), 1, 0);
   } else if (p < 2400) {  // 9: the old man and the head alternate every 32 rows
     // The mode is whatever scenes 3 and 4 left: kept on purpose.
