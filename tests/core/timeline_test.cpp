@@ -197,9 +197,10 @@ TEST_F(TimelineTest, scene_8_turn_clock_swings_without_jumps_and_drop_clock_jump
   t += 300;  // about the length of the scene's first 48 rows
   frame(1648);  // the drop clock jumps back by 150 units, once
   EXPECT_EQ(state.gear_drop_time, 312 - 2 - 150);
-  EXPECT_EQ(state.gear_turn_time, 312 - 10);
+  EXPECT_EQ(state.gear_turn_time, 10 - 312);  // row 48: running backward
   frame(1700);
   EXPECT_EQ(state.gear_drop_time, 314 - 2 - 150);
+  EXPECT_EQ(state.gear_turn_time, 10 - 312 + 2);  // row 0: forward again, no jump
 }
 
 TEST_F(TimelineTest, end_picture_then_quit) {
