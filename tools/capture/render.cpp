@@ -5,6 +5,7 @@
 #include "core/data.h"
 #include "core/palette.h"
 #include "core/timeline.h"
+#include "effects/effects.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "sound/mixer.h"
@@ -50,6 +51,12 @@ bool render_sound(capture_sound &out, int32_t end_position, size_t max_frames) {
 }
 
 void frames_begin() {
+  // The effects' own state and the palette as at start-up, so that a second
+  // replay in one process starts like the first.
+  video_reset();
+  stripes_reset();
+  filter_reset();
+  make_palette(1, 0);
   frame_state = timeline_state{};
   frame_time = 0;
   std::memset(screen.pixels, 0, sizeof screen.pixels);
