@@ -20,6 +20,9 @@ struct readall_case {
   std::vector<std::string> stderr_lines;  // each must appear
 };
 
+// Keeps test names readable in ctest's list.
+void PrintTo(const readall_case &c, std::ostream *os) { *os << c.name; }
+
 class ReadallTest : public ::testing::TestWithParam<readall_case> {
  protected:
   void TearDown() override { data_reset(); }

@@ -127,7 +127,7 @@ TEST_F(TimelineTest, scene_4_reverses_once_per_qualifying_row) {
   struct {
     int32_t p;
     int32_t mode;
-  } cases[] = {{608, 2}, {608, 0}, {608, 0}, {609, 0}, {612, 2}, {652, 2}, {653, 0},
+  } cases[] = {{608, 2}, {608, 0}, {608, 0}, {609, 0}, {612, 2}, {651, 0}, {652, 2}, {653, 0},
                {656, 0}, {656, 0}, {660, 0}, {700, 2}, {700, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.p);
