@@ -40,6 +40,7 @@ const sd_mix_voice &sd_mix_requested(int voice);
 const sd_mix_voice &sd_mix_played(int voice);
 int sd_mix_get_mainvolume();
 int sd_mix_get_activechannels();
+int sd_mix_get_rate();
 // Program-start state: voices and slots zero, no voice selected, rate 44100,
 // main volume 63, 4 active channels (tests).
 void sd_mix_reset_all();
