@@ -57,7 +57,12 @@ int mzx_get(uint8_t *module, size_t size) {
 }
 
 void mzx_start(int rate) {
+  // Taking the device's lock orders every write made so far on this thread
+  // (the loaded module, the player's reset, the rate) before the first
+  // callback, which SDL runs under the same lock.
+  SDL_LockAudio();
   mzx_rate = rate;
+  SDL_UnlockAudio();
   SDL_PauseAudio(0);
 }
 
