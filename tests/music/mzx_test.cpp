@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include <SDL.h>
@@ -171,6 +172,7 @@ TEST(CallbackThreads, position_is_read_while_another_thread_plays) {
 // The demo's start-up through SDL's dummy audio driver: the audio thread
 // plays until the song reaches its first row.
 TEST(CallbackThreads, sdl_device_plays_until_the_first_row) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);  // headless unless the run names a driver
   fx::fresh();
   sd_reset_table();
   ASSERT_EQ(mzx_init(), 1);

@@ -29,8 +29,9 @@ class Device : public ::testing::Test {
  protected:
   std::string driver;
   void SetUp() override {
-    const char *d = std::getenv("SDL_AUDIODRIVER");
-    driver = d ? d : "dummy";
+    // Headless: SDL's dummy driver unless the run names another one.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    driver = std::getenv("SDL_AUDIODRIVER");
     sd_reset_table();
     sd_mix_reset_all();
     sd_dsp16_reset();
