@@ -11,3 +11,13 @@ add_test(NAME music_callback_threads
 set_tests_properties(music_callback_threads PROPERTIES
   LABELS "music;threads"
   ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+
+# Real modules from Debian packages, rendered by the demo's replayer (as the
+# demo plays and read accurately) and by xmp and openmpt123, compared by song
+# length and per-tick loudness envelope. Downloads the packages into the
+# build tree (never installed, never committed); needs apt-get, dpkg, xmp,
+# openmpt123 and python3.
+add_test(NAME music_reference_modules
+         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/music/reference_compare.py
+                 $<TARGET_FILE:mod_render> ${CMAKE_BINARY_DIR}/reference-modules)
+set_tests_properties(music_reference_modules PROPERTIES LABELS "music;slow;reference")

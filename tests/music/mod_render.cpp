@@ -3,8 +3,9 @@
 //   mod_render [--accurate] IN.mod OUT.wav
 // The song ends, as general players end it, when playback comes back to an
 // order position and row already played other than through a pattern loop
-// (E6y), when the speed is set to 0 (F00: the demo's replayer would repeat
-// that row for ever), or after 30 minutes.
+// (E6y), after the row that sets the speed to 0 (F00: the demo's replayer
+// would repeat that row for ever; the row itself is mixed once at the speed
+// before it, as general players play it), or after 30 minutes.
 // Prints the length in ticks and in samples.
 #include <cstdio>
 #include <cstring>
@@ -71,10 +72,20 @@ int main(int argc, char **argv) {
   long ticks = 0;
   const long max_samples = 44100L * 60 * 30;
   int16_t buf[20480];
+  int32_t speed = pt_vbtempo;
   for (;;) {
     pt_play();
     const int32_t pos = pt_songpos.load(), row = pt_rowcount.load();
-    if (pt_vbtempo == 0) break;
+    if (pt_vbtempo == 0) {
+      for (int k = 0; k < speed; k++) {
+        const int t = accurate ? 110250 / pt_bpmtempo : 882;
+        sd_mix_mono(buf, t, 1);
+        pcm.insert(pcm.end(), buf, buf + t);
+        ticks++;
+      }
+      break;
+    }
+    speed = pt_vbtempo;
     if (pt_vbcount == 0 && (pos != lastpos || row != lastrow) && pos >= 0 && pos < 128 && row >= 0 &&
         row < 64) {
       if (seen[pos][row] && !loop_row(lastpos, lastrow)) break;  // back at a row already played
