@@ -3,6 +3,7 @@
 // module in code and plays it through recording hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "fixtures.h"
@@ -192,6 +193,11 @@ const effect_case effect_cases[] = {
      4,
      fx::vol,
      {32, 32, 32, 64}},
+    {"tremolo_ramp",
+     {{0, 0, 1, 428, 7, 0x88}, {0, 1, 0, 0, 0xE, 0x71}},
+     4,
+     fx::vol,
+     {32, /* 255: 32 clamped */ 64, /* 191 */ 56, /* 127 */ 48}},
     {"volume_slide_up_ignores_y", {{0, 0, 1, 428, 0xA, 0x7F}}, 4, fx::vol, {32, 39, 46, 53}},
     {"volume_slide_down_clamps_at_0", {{0, 0, 1, 428, 0xA, 0x0F}}, 4, fx::vol, {32, 17, 2, 0}},
     {"volume_slide_up_clamps_at_64", {{0, 0, 4, 428, 0xA, 0x10}}, 4, fx::vol, {63, 64, 64, 64}},
@@ -287,6 +293,17 @@ TEST_F(Player, vibrato_with_the_random_waveform_uses_the_table_pt_init_filled) {
   EXPECT_EQ(fx::sent(fx::per, 0, 4),
             (std::vector<int>{428, 428 + expect_table[0] * 8 / 127, 428 + expect_table[8] * 8 / 127,
                               428 + expect_table[16] * 8 / 127}));
+}
+
+TEST_F(Player, tremolo_with_the_random_waveform_uses_the_table_pt_init_filled) {
+  std::srand(99);
+  int expect_table[64];
+  for (int k = 0; k < 64; k++) expect_table[k] = std::rand() % 511 - 256;
+  std::srand(99);
+  start(make({{0, 0, 1, 428, 7, 0x88}, {0, 1, 0, 0, 0xE, 0x73}}, 4));
+  fx::play(4);
+  auto v = [&](int pos) { return std::clamp(32 + expect_table[pos] * 16 / 127, 0, 64); };
+  EXPECT_EQ(fx::sent(fx::vol, 0, 4), (std::vector<int>{32, v(0), v(8), v(16)}));
 }
 
 TEST_F(Player, vibrato_leaves_the_period_where_it_was) {
