@@ -161,7 +161,10 @@ TEST(CallbackThreads, position_is_read_while_another_thread_plays) {
   bool in_range = true;
   while (!done) {
     const int32_t p = mzx_position();
-    in_range = in_range && p >= -37 && p <= 163;
+    // Position and row are read one after the other, not as a pair: order
+    // -1..1 with any row 0..63 can be seen (-100 when the first row change
+    // falls between the two reads).
+    in_range = in_range && p >= -100 && p <= 163;
     reads++;
   }
   audio.join();
