@@ -4,7 +4,10 @@
 #include <cstdint>
 
 constexpr int pt_notes = 84;  // note indices 0..83; 84 means no note
-extern const uint16_t pt_periods[16][85];
+// Amiga periods [finetune row][note]: rows 0..7 finetune 0..+7, rows 8..15
+// finetune -8..-1; notes 0..83 from the lowest pitch up, entry 84 repeats
+// entry 83. Values 27..3628.
+extern const uint16_t (&pt_periods)[16][85];
 
 extern int32_t pt_slen[32], pt_svol[32], pt_loops[32], pt_loope[32];
 extern uint8_t pt_finetune[32];
@@ -14,7 +17,9 @@ extern uint8_t pt_order[128];
 extern char pt_modid[5];
 extern int32_t pt_channels;
 extern uint8_t pt_lastpattern;
-extern uint8_t *pt_patterns[128];
+// 256 entries (one per possible order byte), so that an order entry above 127
+// still names a pattern slot; only 0..pt_lastpattern are set.
+extern uint8_t *pt_patterns[256];
 extern const char *pt_errorstr;
 
 // Channel count for a 4-byte format id, 0 when it is not a known id.
@@ -27,5 +32,12 @@ size_t pt_module_size(const uint8_t *module, size_t size);
 
 // Parses the module in place (patterns unpacked to note indices) and
 // registers its samples through the hooks. Returns 1 on success, 0 on an
-// unknown id or a module shorter than its header implies.
+// unknown id or a module shorter than its header implies (size is the
+// module's length in bytes). On failure pt_channels is 0, pt_errorstr names
+// the reason, nothing has been rewritten and no hook has been called.
+// Bounded on load: a song length above 128 is cut to 128; a cell's sample
+// number above 31 reads as no sample.
 int pt_takemod(uint8_t *module, size_t size);
+
+// Every song table back to zero, pt_errorstr empty (tests).
+void pt_loader_reset();

@@ -12,7 +12,38 @@ extern std::atomic<int32_t> pt_rowcount;
 
 extern int32_t pt_vbcount;   // tick within the row, 0 = first tick
 extern int32_t pt_vbtempo;   // speed, ticks per row
-extern int32_t pt_bpmtempo;  // tempo value of Fxx >= 32 (recorded only)
+extern int32_t pt_bpmtempo;  // tempo value of Fxx >= 32, 32..255
+extern int32_t pt_firstline; // row the next order position starts at
 
+// Per-channel state, indexed by channel 0..31.
+extern int32_t pt_cursample[32];  // sample last given, 0..31
+extern int32_t pt_curvol[32];     // volume 0..64 (up to 255 after Cxx)
+extern int32_t pt_curperiod[32];  // Amiga period, moved by slides
+extern int32_t pt_curtarget[32];  // tone-portamento target period
+extern int32_t pt_curnote[32];    // note index 0..83 of the last note started
+extern int32_t pt_curfine[32];    // finetune row 0..15
+extern int32_t pt_pan[32];        // panning value 0..255
+extern int32_t pt_pattdelay[32];  // pattern-delay counter (EEy)
+extern uint8_t pt_defaultpan[32]; // panning nibble per channel (7, 9, 9, 7, ...)
+
+// Reading of the module format. false (the default, and what the demo
+// uses): exactly the demo's replayer. true: the format as the general module
+// players read it, for tools that play arbitrary modules:
+//  - a tick lasts 110250 / tempo samples (44100 x 5 / (2 x tempo), integer
+//    division; 882 at tempo 125) instead of 44100 / mzx_rate;
+//  - E1y/E2y move the period by y (limits 27..3628), EAy/EBy the volume by y
+//    (limits 0..64) instead of by 1;
+//  - a restart position at or past the song length restarts at 0;
+//  - E9y without a note in the cell restarts the playing sample too.
+// Set it before mzx_start / the first pt_play; the demo never sets it.
+extern bool pt_format_accurate;
+
+// Resets the player for the module pt_takemod loaded: order position -1,
+// row 63, speed 6, tempo 125, tick 5, so the first pt_play starts row 0 of
+// order position 0. Fills the ramp and random waveforms (uses rand()).
 void pt_init();
+// One tick. Calls no hook when no module is loaded (pt_channels 0).
 int pt_play();
+// Program-start state, including the panning nibbles, glissando switches
+// and pt_format_accurate = false (tests).
+void pt_reset();

@@ -29,10 +29,16 @@ struct sd_mix_voice {
   int poschanged;      // position written and not yet latched
 };
 
+// Resets every voice and slot for output at rate Hz; keeps the main volume
+// and the active count.
 void sd_mix_init(int rate);
+// Installs the nine channel hooks into the sd_ table.
 void sd_mix_setfunctions();
-// Mixes count samples (at most 20480) at output; mode non-zero: signed
-// 16-bit, 0: unsigned 8-bit.
+// Latches the active voices, then mixes count samples (0..20480) at output;
+// mode non-zero: signed 16-bit, 0: unsigned 8-bit (x >> 9, + 128). A looping
+// voice plays up to and including loopend, then loopstart + 1 .. loopend; a
+// one-shot voice stops on byte 0. No voice reads outside its sample: a byte
+// at or past the length (a loop that reaches the sample's end) plays as 0.
 void sd_mix_mono(void *output, int count, int mode);
 
 // Read access for tests and tools.
@@ -40,6 +46,7 @@ const sd_mix_voice &sd_mix_requested(int voice);
 const sd_mix_voice &sd_mix_played(int voice);
 int sd_mix_get_mainvolume();
 int sd_mix_get_activechannels();
+int sd_mix_get_rate();
 // Program-start state: voices and slots zero, no voice selected, rate 44100,
 // main volume 63, 4 active channels (tests).
 void sd_mix_reset_all();

@@ -1,7 +1,16 @@
 // The SDL audio device: opens SDL audio with mix_newhand as its callback and
 // fills the hook table.
 #pragma once
+#include <SDL.h>
 
 // Returns 1 when the device is open and the hooks are installed, 0 when SDL
-// refused (sd_errorstr then reads "SDL audio error").
+// refused (sd_errorstr then reads "SDL audio error" and no hook is touched).
+// The second and third arguments are ignored. Rates from 44100 Hz up request
+// signed 16-bit little-endian mono, lower rates unsigned 8-bit; 2048 samples
+// per block.
 int sd_dsp16_init(int rate, int unused1, int unused2);
+
+// The request last handed to SDL_OpenAudio (tests).
+const SDL_AudioSpec &sd_dsp16_request();
+// Program-start state: rate 44100, empty request (tests).
+void sd_dsp16_reset();
