@@ -2,9 +2,10 @@
 // writes a ProTracker module ("8CHN": 8 channels, 31 sample headers) with the
 // synthesised instruments of synth.cpp.
 //
-// Score language (one statement a line, '#' starts a comment):
+// Score language (one statement a line, '#' after a blank starts a comment):
 //   channels N            channel count: 4 ("M.K."), 6 or 8
 //   restart N             order position the song loops back to
+//   volume NAME V         default volume of an instrument (its sample header)
 //   drum C NAME [VOL]     character C in a hit string plays instrument NAME
 //   def NAME TOKENS...    a named token sequence, used as $NAME
 //   pattern NAME ... end  a pattern: lines "CH: TOKENS" (channel 0..N-1)
@@ -63,6 +64,7 @@ struct compiler {
   std::vector<int> order;
   int channels = 8;
   int restart = 0;
+  std::vector<int> volumes = std::vector<int>(32, 64);  // header volume per sample number
   std::string file;
   int line_no = 0;
   bool failed = false;
@@ -199,8 +201,8 @@ void put_note(compiler &c, pattern &p, int ch, channel_state &st, int sample, in
   if (note >= 0 && !same) {
     first.sample = sample;
     st.cur_sample = sample;
-    st.cur_volume = 64;
-    if (volume != 64) {
+    st.cur_volume = c.volumes[size_t(sample)];
+    if (volume != st.cur_volume) {
       first.cmd = 0xC;
       first.param = volume;
       first.has_fx = true;
@@ -240,8 +242,11 @@ void compile_line(compiler &c, pattern &p, int ch, const std::vector<std::string
       auto it = c.sample_index.find(st.family);
       if (it != c.sample_index.end()) {
         st.instrument = it->second;
+        st.volume = c.volumes[size_t(it->second)];
         st.family.clear();
-      } else if (st.family != "pad" && st.family != "stab") {
+      } else if (st.family == "pad" || st.family == "stab") {
+        st.volume = c.volumes[size_t(c.sample_index[st.family + "min"])];
+      } else {
         c.error("unknown instrument " + t);
       }
     } else if (t[0] == 'l' && t.size() > 1 && std::isdigit((unsigned char)t[1])) {
@@ -318,7 +323,8 @@ void compile_line(compiler &c, pattern &p, int ch, const std::vector<std::string
       }
       if (sample == 0) return c.error("no instrument for " + t);
       const synth_sample &s = c.samples[size_t(sample - 1)];
-      const int note = s.pitched ? key + s.note_shift : s.base_note;
+      // Hits sound as designed at A4 and are transposed from there.
+      const int note = s.pitched ? key + s.note_shift : s.base_note + key - 69;
       if (note < 24 || note > 59) return c.error("note out of the three-octave range: " + t);
       put_note(c, p, ch, st, sample, note, volume, rows, cmd, param, has_fx, repeat_fx);
     }
@@ -331,8 +337,12 @@ bool parse_score(compiler &c, const std::string &text) {
   pattern *cur = nullptr;
   while (std::getline(in, line)) {
     c.line_no++;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
+    // A comment starts with '#' at the line start or after a blank (C#4 is a note).
+    for (size_t i = 0; i < line.size(); i++)
+      if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+        line.erase(i);
+        break;
+      }
     std::vector<std::string> t = tokenize(line);
     if (t.empty()) continue;
     if (cur) {
@@ -357,12 +367,16 @@ bool parse_score(compiler &c, const std::string &text) {
     if (t[0] == "channels" && t.size() == 2) {
       c.channels = std::atoi(t[1].c_str());
       if (c.channels != 4 && c.channels != 6 && c.channels != 8) c.error("channels must be 4, 6 or 8");
+    } else if (t[0] == "volume" && t.size() == 3) {
+      auto it = c.sample_index.find(t[1]);
+      if (it == c.sample_index.end()) c.error("unknown instrument " + t[1]);
+      else c.volumes[size_t(it->second)] = std::atoi(t[2].c_str());
     } else if (t[0] == "restart" && t.size() == 2) {
       c.restart = std::atoi(t[1].c_str());
     } else if (t[0] == "drum" && (t.size() == 3 || t.size() == 4) && t[1].size() == 1) {
       auto it = c.sample_index.find(t[2]);
       if (it == c.sample_index.end()) c.error("unknown instrument " + t[2]);
-      else c.drums[t[1][0]] = {it->second, t.size() == 4 ? std::atoi(t[3].c_str()) : 64};
+      else c.drums[t[1][0]] = {it->second, t.size() == 4 ? std::atoi(t[3].c_str()) : c.volumes[size_t(it->second)]};
     } else if (t[0] == "def" && t.size() >= 2) {
       std::string body;
       const size_t at = line.find(t[1]) + t[1].size();
@@ -410,7 +424,7 @@ bytes write_module(const compiler &c) {
     std::memcpy(&m[h], x.name.data(), x.name.size() < 22 ? x.name.size() : 22);
     put16(m, h + 22, int(x.data.size() / 2));
     m[h + 24] = 0;   // finetune
-    m[h + 25] = 64;  // volume
+    m[h + 25] = uint8_t(c.volumes[s + 1]);  // default volume
     put16(m, h + 26, x.loop_len ? x.loop_start / 2 : 0);
     put16(m, h + 28, x.loop_len ? x.loop_len / 2 : 1);
   }
