@@ -65,6 +65,15 @@ struct canvas {
   }
   void sphere(vec3 c, double r, double albedo) { ellipsoid(c, r, r, r, albedo); }
 
+  // The ground: a plane seen from above the horizon, lighter towards the viewer.
+  void floor(int top, double albedo) {
+    for (int y = top; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        const double near = double(y - top + 1) / double(H - top);
+        plot(x, y, -1000, {0, -1.0, 0.5 + near}, albedo);
+      }
+  }
+
   // Capsule: the points within r of segment a-b (a rounded limb).
   void capsule(vec3 a, vec3 b, double r, double albedo) {
     const double x0 = (a.x < b.x ? a.x : b.x) - r, x1 = (a.x > b.x ? a.x : b.x) + r;
@@ -223,6 +232,12 @@ double smooth(double t) {
   return t * t * (3 - 2 * t);
 }
 
+// An ease that never stops: part linear, part smoothstep, so every frame moves.
+double ease(double t) {
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return 0.6 * t + 0.4 * smooth(t);
+}
+
 // ---- the seven subjects ----------------------------------------------------
 
 // dd: a drop hammer driven by a flywheel: the wheel turns, the connecting
@@ -268,7 +283,8 @@ void scene_onnettomuus(canvas &cv, int f) {
   cv.capsule({0, 10, -60}, {140, 10, -60}, 6, 0.45);
   // The beam swings about its pivot on the cable: -80 degrees (high) to +15.
   const vec3 pivot = {100, 14, 0};
-  const double ang = -1.45 + 1.95 * smooth(t * 1.6);
+  double ang = -1.45 + 1.95 * ease(t * 1.6);
+  if (t > 0.625) ang += 0.12 * psin(2 * pi * (t - 0.625) * 3.0);  // sways on after the blow
   const double drop = 40 * smooth((t - 0.45) * 3.0);  // slips down after the hit
   const vec3 a = {pivot.x, pivot.y + drop, 10};
   const vec3 b = {pivot.x + psin(ang) * 130, pivot.y + drop + pcos(ang) * 130, 10};
@@ -276,7 +292,7 @@ void scene_onnettomuus(canvas &cv, int f) {
   cv.capsule(a, b, 9, 0.95);
   cv.capsule({a.x + 3, a.y + 3, 16}, {b.x + 3, b.y + 3, 16}, 4, 0.5);
   // The worker, struck at about t = 0.55, topples backwards about his feet.
-  const double hit = smooth((t - 0.5) * 2.4);
+  const double hit = ease((t - 0.5) * 2.4);
   figure_pose p{};
   p.x = 164 + 10 * hit;
   p.foot_y = 186;
@@ -302,7 +318,7 @@ void scene_onnettomuus(canvas &cv, int f) {
       if (y < 188) cv.sphere({164 + vx * tt, y, 30}, 2 + g.uniform() * 3, 1.0);
     }
   }
-  cv.capsule({0, 190, -40}, {320, 190, -40}, 4, 0.5);
+  cv.floor(184, 0.55);
 }
 
 // na_eka: the first face turns from the left profile to the right one,
@@ -312,9 +328,9 @@ void scene_na_eka(canvas &cv, int f) {
   face_pose p{};
   p.centre = {160, 82, 0};
   p.size = 62;
-  p.yaw = -1.15 + 2.3 * smooth(t);
-  p.pitch = 0.12 * psin(2 * pi * t);
-  p.roll = 0.05 * psin(pi * t);
+  p.yaw = -1.15 + 2.3 * ease(t);
+  p.pitch = 0.2 * psin(2 * pi * t);
+  p.roll = 0.08 * psin(2 * pi * t * 1.5);
   p.mouth_open = 0.1;
   p.brow_lift = 0.2;
   face(cv, p);
@@ -326,9 +342,9 @@ void scene_na_toka(canvas &cv, int f) {
   face_pose p{};
   p.centre = {160, 80, 0};
   p.size = 64;
-  p.yaw = 0.25 * psin(pi * t);
-  p.pitch = -0.05;
-  p.roll = -0.06 * psin(pi * t);
+  p.yaw = 0.3 * psin(2 * pi * t * 1.5 + 0.5);
+  p.pitch = -0.05 + 0.08 * psin(2 * pi * t * 3.0 + 1.0);
+  p.roll = -0.06 * psin(2 * pi * t);
   const double syll = psin(2 * pi * t * 4.0);
   p.mouth_open = 0.5 + 0.5 * syll;
   p.brow_lift = 0.5 + 0.5 * psin(2 * pi * t * 2.0);
@@ -342,8 +358,8 @@ void scene_paa(canvas &cv, int f) {
   face_pose p{};
   p.centre = {160, 88, 0};
   p.size = 70;
-  p.yaw = 1.3 * (smooth(t) * 2 - 1);
-  p.pitch = 0.35 * (1 - 2 * smooth(t));
+  p.yaw = 1.3 * (ease(t) * 2 - 1);
+  p.pitch = 0.35 * (1 - 2 * ease(t));
   p.roll = 0;
   p.mouth_open = 0.0;
   p.brow_lift = smooth(t);
@@ -376,18 +392,19 @@ void scene_ukko(canvas &cv, int f) {
   // Beard and the long coat tail.
   cv.ellipsoid({j.head.x + 8, j.head.y + 8, 12}, 6, 8, 5, 1.0);
   cv.capsule(j.pelvis, {j.pelvis.x - 14, j.pelvis.y + 30, -4}, 12, 0.55);
+  cv.floor(182, 0.55);
   // The stick: from the hand to the ground ahead, planted every stride.
   const vec3 tip = {j.hand[1].x + 18 + 10 * pcos(ph), 186, 14};
   cv.capsule({j.hand[1].x, j.hand[1].y - 8, 14}, tip, 2.6, 1.0);
-  cv.capsule({0, 190, -40}, {320, 190, -40}, 4, 0.5);
 }
 
 // siunaus: a robed figure raises both hands in blessing and looks up; rays
 // appear behind the head.
 void scene_siunaus(canvas &cv, int f) {
-  const double t = smooth(f / 39.0);
+  const double t = 0.8 * (f / 39.0) + 0.2 * smooth(f / 39.0);
+  const double sway = psin(2 * pi * f / 39.0 * 2.0);
   figure_pose p{};
-  p.x = 160;
+  p.x = 160 + 3 * sway;
   p.foot_y = 186;
   p.scale = 19;
   p.lean = 0;
@@ -403,7 +420,7 @@ void scene_siunaus(canvas &cv, int f) {
   const joints j = figure(cv, p, 0.85);
   // The robe: a wide cone of capsules from the shoulders to the feet.
   for (int k = -3; k <= 3; k++)
-    cv.capsule({j.neck.x + k * 5, j.neck.y + 12, -6}, {j.pelvis.x + k * 16, 184, -6}, 12, 0.7);
+    cv.capsule({j.neck.x + k * 5, j.neck.y + 12, -6}, {160 + k * 16 - 4 * sway, 184, -6}, 12, 0.7);
   // Rays behind the head, growing with the gesture.
   for (int k = 0; k < 9; k++) {
     const double a = -pi / 2 + (k - 4) * 0.32;
