@@ -1,6 +1,8 @@
 // Loading of the eleven data files.
 #include "core/data.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,13 @@ uint8_t *load_file(const data_file &f, size_t *size_out) {
   if (!fp) {
     std::fprintf(stderr, "%s: %s\n", f.path,
                  errno == ENOENT ? "missing" : (std::string("unreadable: ") + std::strerror(errno)).c_str());
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s: unreadable: %s\n", f.path,
+                 S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
+    std::fclose(fp);
     return nullptr;
   }
   long size = -1;

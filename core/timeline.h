@@ -23,6 +23,9 @@ struct timeline_state {
   int32_t gear_swing_turn = 0;   // turning point of the swinging clock
   bool gear_jump_pending = true; // the one jump back of the drop clock
   bool quit_requested = false;   // set by scene 11 (and by stop events)
+  // The gears' two time arguments of the last gear frame (for tools and tests).
+  int32_t gear_drop_time = 0;
+  int32_t gear_turn_time = 0;
 };
 
 // Song position at which the demo ends.

@@ -1,0 +1,14 @@
+# Fixture data shared by the core tests and the end-to-end test.
+target_sources(core_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/core/fixture.cpp)
+add_executable(make_fixture_data ${CMAKE_CURRENT_SOURCE_DIR}/core/make_fixture_data.cpp
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/core/fixture.cpp)
+target_link_libraries(make_fixture_data PRIVATE ulv)
+target_include_directories(make_fixture_data PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/core)
+
+add_executable(xwd_check ${CMAKE_CURRENT_SOURCE_DIR}/core/xwd_check.cpp)
+foreach(case missing-file ends-by-itself no-sound-device window-escape window-click)
+  add_test(NAME e2e.demo.${case}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/core/e2e.sh $<TARGET_FILE:ulvenrak>
+                   $<TARGET_FILE:make_fixture_data> $<TARGET_FILE:xwd_check> ${case})
+  set_tests_properties(e2e.demo.${case} PROPERTIES LABELS "e2e;core" RUN_SERIAL TRUE)
+endforeach()

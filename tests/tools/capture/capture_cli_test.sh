@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The capture tool's command line, run from the build folder (data/ there).
+# Usage: capture_cli_test.sh ULVENRAK-CAPTURE CASE
+set -u
+tool=$1 case=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+case $case in
+  help)
+    "$tool" --help >"$work/out" || fail "--help status $?"
+    grep -q -- '--y4m' "$work/out" || fail "--help text"
+    ;;
+  bad-options)
+    for args in "--bogus" "--frame" "--frame x a.png" "--frame 3000 a.png" "--scale 0 --y4m a.y4m" ""; do
+      # shellcheck disable=SC2086
+      "$tool" $args >/dev/null 2>"$work/err"
+      rc=$?
+      [ $rc -eq 2 ] || fail "'$args': status $rc"
+      grep -q '^ulvenrak-capture: ' "$work/err" || fail "'$args': no message"
+    done
+    ;;
+  unwritable)
+    "$tool" --wav "$work/no/such/dir/a.wav" 2>"$work/err"
+    rc=$?
+    [ $rc -eq 1 ] || fail "status $rc"
+    grep -q "cannot write $work/no/such/dir/a.wav" "$work/err" || fail "message: $(cat "$work/err")"
+    ;;
+  y4m-frames)
+    "$tool" --y4m "$work/a.y4m" --scale 2 || fail "status $?"
+    head -c 64 "$work/a.y4m" | head -n 1 | grep -qx 'YUV4MPEG2 W640 H480 F25:1 Ip A1:1 C420jpeg' ||
+      fail "header: $(head -c 60 "$work/a.y4m")"
+    frames=$(grep -c -a '^FRAME$' "$work/a.y4m")
+    # A frame is 640x480 luma plus two quarter-size chroma planes.
+    size=$(stat -c %s "$work/a.y4m")
+    header=$(head -n 1 "$work/a.y4m" | wc -c)
+    [ $((header + frames * (6 + 640 * 480 * 3 / 2))) -eq "$size" ] || fail "size $size for $frames frames"
+    # 197 to 200 seconds at 25 frames a second.
+    [ "$frames" -ge 4925 ] && [ "$frames" -le 5000 ] || fail "$frames frames"
+    ;;
+  deterministic)
+    for run in 1 2; do
+      "$tool" --wav "$work/$run.wav" --frame 1234 "$work/$run.png" --sheet "$work/$run-sheet.png" \
+        --y4m /dev/stdout | sha256sum >"$work/$run.y4m.sum" || fail "run $run"
+    done
+    cmp "$work/1.wav" "$work/2.wav" || fail "WAV differs"
+    cmp "$work/1.png" "$work/2.png" || fail "PNG differs"
+    cmp "$work/1-sheet.png" "$work/2-sheet.png" || fail "sheet differs"
+    cmp "$work/1.y4m.sum" "$work/2.y4m.sum" || fail "Y4M differs"
+    ;;
+  *) fail "unknown case $case" ;;
+esac
+echo "ok: $case"

@@ -1,0 +1,85 @@
+// The offline renderer on the demo's own data: timing, scene boundaries, end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/data.h"
+#include "core/palette.h"
+#include "core/timeline.h"
+#include "music/mzx.h"
+#include "music/player.h"
+#include "tools/capture/render.h"
+
+namespace {
+
+// One render of the whole demo, shared by the tests (they only read it).
+class CaptureTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string err = capture_setup();
+    ASSERT_EQ(err, "");
+    ASSERT_TRUE(render_sound(sound, demo_end_position, 30 * 60 * capture_fps));
+  }
+  static capture_sound sound;
+};
+capture_sound CaptureTest::sound;
+
+TEST_F(CaptureTest, sound_covers_every_frame_and_stops_at_the_end_position) {
+  ASSERT_GE(sound.positions.size(), 2u);
+  EXPECT_EQ(sound.samples.size(), sound.positions.size() * samples_per_frame);
+  EXPECT_EQ(sound.positions.front(), 0);  // the first frame hears the first tick
+  EXPECT_GE(sound.positions.back(), demo_end_position);
+  EXPECT_LT(sound.positions[sound.positions.size() - 2], demo_end_position);
+  for (size_t k = 1; k < sound.positions.size(); k++)
+    ASSERT_GE(sound.positions[k], sound.positions[k - 1]) << "frame " << k;
+}
+
+TEST_F(CaptureTest, sound_length_matches_the_ticks_up_to_the_end_position) {
+  // Count the ticks again with a fresh player: the first tick that plays
+  // position 2548 is tick n; the capture ends with the frame whose first tick
+  // is the first even tick at or after n, that frame included.
+  data_reset();
+  ASSERT_EQ(capture_setup(), "");
+  int n = 0;
+  for (;; n++) {
+    pt_play();
+    if (mzx_position() >= demo_end_position) break;
+    ASSERT_LT(n, 200000);
+  }
+  const size_t frames = size_t(n + 1) / 2 + 1;
+  EXPECT_EQ(sound.positions.size(), frames);
+  EXPECT_EQ(sound.samples.size(), frames * 1764);
+}
+
+TEST_F(CaptureTest, palette_switches_exactly_at_200_and_the_end_picture_is_shown_as_stored) {
+  bool seen199 = false, seen200 = false, seen_end = false;
+  size_t k = 0;
+  render_frames(sound, [&](size_t i, const capture_screen &s) {
+    k = i;
+    const int32_t p = sound.positions[i];
+    if (p == 199) {
+      seen199 = true;
+      EXPECT_EQ(screen_palette[121], 0x7BCF) << "grey ramp at 199";
+    }
+    if (p == 200) {
+      seen200 = true;
+      EXPECT_EQ(screen_palette[121], 0x1082) << "hard contrast at 200";
+    }
+    if (p >= 2547 && !seen_end) {
+      seen_end = true;
+      uint16_t ramp[256];
+      for (int v = 0; v < 256; v++) ramp[v] = uint16_t(((v >> 3) << 11) | ((v >> 2) << 5) | (v >> 3));
+      for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++) {
+          const uint16_t want = (y < 24 || y >= 216) ? 0 : ramp[ulvenrak[(y - 24) * 320 + x]];
+          ASSERT_EQ(s.pixels[y * 320 + x], want) << "x " << x << " y " << y;
+        }
+    }
+  });
+  EXPECT_TRUE(seen199);
+  EXPECT_TRUE(seen200);
+  EXPECT_TRUE(seen_end);
+  EXPECT_EQ(k + 1, sound.positions.size());
+}
+
+}  // namespace

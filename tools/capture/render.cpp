@@ -1,0 +1,78 @@
+#include "tools/capture/render.h"
+
+#include <cstring>
+
+#include "core/data.h"
+#include "core/palette.h"
+#include "core/timeline.h"
+#include "effects/effects.h"
+#include "music/loader.h"
+#include "music/mzx.h"
+#include "sound/mixer.h"
+#include "sound/sd.h"
+
+namespace {
+
+timeline_state frame_state;     // the live loop's timeline state
+int32_t frame_time;             // demo_time of the last frame, 20 ms units
+capture_screen screen;          // cleared once, like the live screen
+
+}  // namespace
+
+std::string capture_setup() {
+  if (readall() != 0) return "Problem loading datas";
+  init_effects();
+  make_palette(1, 0);
+  // The mixer without a device: the channel hooks and the mixer at 44100 Hz,
+  // main volume 64, as the music interface sets them up.
+  sd_mix_setfunctions();
+  sd_mix_init(44100);
+  sd_setmainvolume(64);
+  if (!mzx_get(musakki, musakki_size)) return std::string("data/tehas2.mod: ") + pt_errorstr;
+  mzx_rate = 50;  // ticks per second, as mzx_start(50) sets it
+  return "";
+}
+
+bool render_sound(capture_sound &out, int32_t end_position, size_t max_frames) {
+  // A callback for 0 samples runs the first tick, so the position read
+  // before each frame is that of the tick starting at the frame's first
+  // sample; a frame of two whole ticks then ends with the next tick run.
+  uint8_t none[2];
+  mix_newhand(nullptr, none, 0);
+  for (size_t k = 0; k < max_frames; k++) {
+    const int32_t p = mzx_position();
+    out.positions.push_back(p);
+    const size_t at = out.samples.size();
+    out.samples.resize(at + samples_per_frame);
+    mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out.samples.data() + at), samples_per_frame * 2);
+    if (p >= end_position) return true;
+  }
+  return false;
+}
+
+void frames_begin() {
+  // The effects' own state and the palette as at start-up, so that a second
+  // replay in one process starts like the first.
+  video_reset();
+  stripes_reset();
+  filter_reset();
+  make_palette(1, 0);
+  frame_state = timeline_state{};
+  frame_time = 0;
+  std::memset(screen.pixels, 0, sizeof screen.pixels);
+}
+
+const capture_screen &frames_next(int32_t position) {
+  frame_time += 2;  // 40 ms a frame
+  compute_frame(frame_state, position, frame_time, frame_video_steps(frame_state, frame_time));
+  const screen_target target{screen.pixels, screen_width * 2, 0xF800, 0x07E0, 0x001F};
+  convert_buffer(shown_buffer, target, screen_palette);
+  return screen;
+}
+
+void rgb565_to_rgb(uint16_t p, uint8_t rgb[3]) {
+  const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+  rgb[0] = uint8_t(r << 3 | r >> 2);
+  rgb[1] = uint8_t(g << 2 | g >> 4);
+  rgb[2] = uint8_t(b << 3 | b >> 2);
+}

@@ -1,0 +1,47 @@
+// Offline rendering of the demo: the same frame function, effects, palette
+// and audio callback as the live demo, with a simulated clock.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int capture_fps = 25;
+constexpr int samples_per_frame = 44100 / capture_fps;  // 1764 = two ticks of 882
+
+// The sound of the whole demo and the song position of every output frame.
+struct capture_sound {
+  std::vector<int16_t> samples;    // 44100 Hz mono, samples_per_frame per frame
+  std::vector<int32_t> positions;  // position of the tick heard at each frame's first sample
+};
+
+// Loads data/ from the working directory and prepares effects and player.
+// Returns an empty string or the reason for failure.
+std::string capture_setup();
+
+// Plays the song from its start until the first frame whose position is at
+// least end_position (included), at most max_frames frames. Returns false
+// when the song does not get there.
+bool render_sound(capture_sound &out, int32_t end_position, size_t max_frames);
+
+// The 320x240 RGB565 screen as the demo shows it, border included.
+struct capture_screen {
+  uint16_t pixels[240 * 320];
+};
+
+// Replays the frames: calls show(k, screen) for each frame k in order.
+// Frame k is computed at demo_time 2 * (k + 1), 40 ms apart.
+template <typename F>
+void render_frames(const capture_sound &sound, F show);
+
+// Internals of render_frames (one frame of the live loop).
+void frames_begin();
+const capture_screen &frames_next(int32_t position);
+
+template <typename F>
+void render_frames(const capture_sound &sound, F show) {
+  frames_begin();
+  for (size_t k = 0; k < sound.positions.size(); k++) show(k, frames_next(sound.positions[k]));
+}
+
+// 8-bit RGB of an RGB565 pixel, each component widened with its top bits.
+void rgb565_to_rgb(uint16_t p, uint8_t rgb[3]);
