@@ -94,14 +94,29 @@ bytes make_gear() {
       int &d = at(u, v);
       d = std::min({d, at(u + 1, v) + 3, at(u, v + 1) + 3, at(u + 1, v + 1) + 4, at(u - 1, v + 1) + 4});
     }
-  // Height: a 5-texel bevel rising from each edge, plus a raised rim and hub.
-  auto height = [&](int u, int v) {
-    const double d = at(u, v) / 3.0;
-    const double dx = u - 128.0, dy = v - 128.0, r = psqrt(dx * dx + dy * dy);
-    double h = d < 5 ? d / 5 : 1;
-    if (r >= g.rim_inner - 2 || r <= g.hub + 2) h += 0.6 * (d < 8 ? d / 8 : 1);
-    return h * 6.0;
-  };
+  // Height: a 5-texel bevel rising from each edge, plus a raised rim and
+  // hub; smoothed twice with a 3x3 box so the chamfer steps do not show.
+  std::vector<double> hf(N * N, 0.0);
+  for (int v = 0; v < N; v++)
+    for (int u = 0; u < N; u++) {
+      const double d = at(u, v) / 3.0;
+      const double dx = u - 128.0, dy = v - 128.0, r = psqrt(dx * dx + dy * dy);
+      double h = d < 5 ? d / 5 : 1;
+      if (r >= g.rim_inner - 2 || r <= g.hub + 2) h += 0.6 * (d < 8 ? d / 8 : 1);
+      hf[size_t(v * N + u)] = h * 6.0;
+    }
+  for (int pass = 0; pass < 2; pass++) {
+    std::vector<double> sm(hf);
+    for (int v = 1; v < N - 1; v++)
+      for (int u = 1; u < N - 1; u++) {
+        double sum = 0;
+        for (int dv = -1; dv <= 1; dv++)
+          for (int du = -1; du <= 1; du++) sum += hf[size_t((v + dv) * N + u + du)];
+        sm[size_t(v * N + u)] = sum / 9.0;
+      }
+    hf.swap(sm);
+  }
+  auto height = [&](int u, int v) { return hf[size_t(v * N + u)]; };
   bytes out(N * N, 0);
   rng noise(4242);
   std::vector<double> rings(200);
