@@ -1,0 +1,246 @@
+// The data files the generator wrote into build/data/: sizes, the animation
+// rules, the module's structure, and the pictures' transparent areas.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> load(const std::string &name) {
+  const std::string path = std::string(ULV_DATA_DIR) + "/" + name;
+  std::vector<uint8_t> out;
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  std::fclose(f);
+  return out;
+}
+
+struct sized_file {
+  const char *name;
+  size_t size;
+};
+
+// Sizes from the layouts: animations frames x 8000, the gear 256 x 256, the
+// strips 448 x 47, the end picture 320 x 192.
+const sized_file raw_files[] = {
+    {"dd.raw", 80 * 8000},      {"onnettomuus.raw", 80 * 8000}, {"na_eka.raw", 40 * 8000},
+    {"na_toka.raw", 40 * 8000}, {"paa.raw", 40 * 8000},         {"siunaus.raw", 40 * 8000},
+    {"ukko.raw", 40 * 8000},    {"ratas.raw", 65536},           {"kooste.raw", 448 * 47},
+    {"ulvenrak.raw", 320 * 192},
+};
+
+TEST(data_files, every_raw_file_has_the_size_of_its_layout) {
+  for (const sized_file &f : raw_files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(load(f.name).size(), f.size);
+  }
+}
+
+// ---- animations ----------------------------------------------------------------
+
+int white_pixels(const uint8_t *frame) {
+  int n = 0;
+  for (int i = 0; i < 192 * 40; i++)
+    for (int b = 0; b < 8; b++) n += (frame[i] >> b) & 1;
+  return n;
+}
+
+int differing_pixels(const uint8_t *a, const uint8_t *b) {
+  int n = 0;
+  for (int i = 0; i < 192 * 40; i++)
+    for (int k = 0; k < 8; k++) n += ((a[i] ^ b[i]) >> k) & 1;
+  return n;
+}
+
+const sized_file animations[] = {{"dd.raw", 80},     {"onnettomuus.raw", 80}, {"na_eka.raw", 40},
+                                 {"na_toka.raw", 40}, {"paa.raw", 40},         {"siunaus.raw", 40},
+                                 {"ukko.raw", 40}};
+
+TEST(animations, white_covers_5_to_70_percent_of_every_frame) {
+  for (const sized_file &a : animations) {
+    const std::vector<uint8_t> data = load(a.name);
+    ASSERT_EQ(data.size(), a.size * 8000) << a.name;
+    for (size_t f = 0; f < a.size; f++) {
+      SCOPED_TRACE(std::string(a.name) + " frame " + std::to_string(f));
+      const double share = white_pixels(&data[f * 8000]) / double(320 * 192);
+      EXPECT_GE(share, 0.05);
+      EXPECT_LE(share, 0.70);
+    }
+  }
+}
+
+TEST(animations, consecutive_frames_differ_visibly) {
+  for (const sized_file &a : animations) {
+    const std::vector<uint8_t> data = load(a.name);
+    ASSERT_EQ(data.size(), a.size * 8000) << a.name;
+    for (size_t f = 1; f < a.size; f++) {
+      SCOPED_TRACE(std::string(a.name) + " frame " + std::to_string(f));
+      // At least 0.2 % of the picture (123 pixels) changes from frame to frame.
+      EXPECT_GE(differing_pixels(&data[(f - 1) * 8000], &data[f * 8000]), 123);
+    }
+  }
+}
+
+TEST(animations, the_unshown_rows_192_to_199_are_empty) {
+  for (const sized_file &a : animations) {
+    const std::vector<uint8_t> data = load(a.name);
+    ASSERT_EQ(data.size(), a.size * 8000) << a.name;
+    int set = 0;
+    for (size_t f = 0; f < a.size; f++)
+      for (int i = 192 * 40; i < 8000; i++) set += data[f * 8000 + size_t(i)] != 0;
+    EXPECT_EQ(set, 0) << a.name;
+  }
+}
+
+// ---- gear, strips, end picture -------------------------------------------------------
+
+TEST(gear, is_transparent_outside_radius_127_and_in_the_bore) {
+  const std::vector<uint8_t> g = load("ratas.raw");
+  ASSERT_EQ(g.size(), 65536u);
+  int outside_set = 0;
+  for (int v = 0; v < 256; v++)
+    for (int u = 0; u < 256; u++) {
+      const int d2 = (u - 128) * (u - 128) + (v - 128) * (v - 128);
+      if (d2 > 127 * 127 && g[size_t(v * 256 + u)] != 0) outside_set++;
+    }
+  EXPECT_EQ(outside_set, 0);
+  EXPECT_EQ(g[128 * 256 + 128], 0) << "the bore at the centre is a hole";
+}
+
+TEST(gear, has_teeth_at_the_rim_and_holes_between_hub_and_rim) {
+  const std::vector<uint8_t> g = load("ratas.raw");
+  ASSERT_EQ(g.size(), 65536u);
+  // Walk the circles of radius 122 (tooth tips) and 60 (between hub and
+  // rim): both must alternate between metal and transparent several times.
+  for (double r : {122.0, 60.0}) {
+    SCOPED_TRACE(r);
+    int changes = 0, metal = 0;
+    bool prev = false;
+    for (int k = 0; k <= 720; k++) {
+      const double a = k * 3.14159265358979 / 360;
+      const int u = 128 + int(r * __builtin_cos(a)), v = 128 + int(r * __builtin_sin(a));
+      const bool m = g[size_t(v * 256 + u)] != 0;
+      if (k > 0 && m != prev) changes++;
+      metal += m;
+      prev = m;
+    }
+    EXPECT_GE(changes, 8);
+    EXPECT_GT(metal, 0);
+  }
+}
+
+TEST(strips, the_seven_pictures_are_distinct) {
+  const std::vector<uint8_t> s = load("kooste.raw");
+  ASSERT_EQ(s.size(), 448u * 47u);
+  for (int a = 0; a < 7; a++)
+    for (int b = a + 1; b < 7; b++) {
+      int differ = 0;
+      for (int y = 0; y < 47; y++)
+        for (int x = 0; x < 64; x++) differ += s[size_t(y * 448 + a * 64 + x)] != s[size_t(y * 448 + b * 64 + x)];
+      EXPECT_GT(differ, 64 * 47 / 10) << "pictures " << a << " and " << b;
+    }
+}
+
+TEST(end_picture, has_bright_lettering_on_a_dark_ground) {
+  const std::vector<uint8_t> p = load("ulvenrak.raw");
+  ASSERT_EQ(p.size(), 320u * 192u);
+  int bright = 0, dark = 0;
+  for (uint8_t v : p) {
+    bright += v >= 200;
+    dark += v < 64;
+  }
+  EXPECT_GT(bright, 2000) << "the title";
+  EXPECT_GT(dark, 320 * 192 / 2) << "a quiet background";
+}
+
+// ---- the module ------------------------------------------------------------------------
+
+int word(const std::vector<uint8_t> &m, size_t at) { return m[at] * 256 + m[at + 1]; }
+
+TEST(module, is_an_8_channel_protracker_module_with_31_sample_headers) {
+  const std::vector<uint8_t> m = load("tehas2.mod");
+  ASSERT_GT(m.size(), 1084u);
+  EXPECT_EQ(std::string(m.begin() + 1080, m.begin() + 1084), "8CHN");
+  int last = 0;
+  for (int i = 0; i < 128; i++) last = m[952 + size_t(i)] > last ? m[952 + size_t(i)] : last;
+  size_t size = 1084 + size_t(last + 1) * 8 * 256;
+  int used = 0;
+  for (int s = 0; s < 31; s++) {
+    SCOPED_TRACE(s + 1);
+    const size_t h = 20 + 30 * size_t(s);
+    const size_t len = 2 * size_t(word(m, h + 22));
+    const size_t loop_start = 2 * size_t(word(m, h + 26)), loop_len = 2 * size_t(word(m, h + 28));
+    EXPECT_LE(m[h + 25], 64) << "volume";
+    if (len == 0) continue;
+    used++;
+    if (loop_len > 2) {
+      // The mixer plays the loop end byte itself: it must lie inside the sample.
+      EXPECT_LT(loop_start + loop_len, len);
+    } else {
+      // A finished one-shot voice rests on byte 0: it must be silent.
+      EXPECT_EQ(m[size + 0], 0);
+    }
+    size += len;
+  }
+  EXPECT_GE(used, 7) << "kick, snare or clap, hat, bass, pad, lead, riser or impact";
+  EXPECT_EQ(m.size(), size) << "patterns and sample data fill the file exactly";
+}
+
+// Follows the song from order 0, row 0, through jumps and breaks, counting
+// ticks by the speed commands, until position 2548 (order 25, row 48).
+TEST(module, reaches_position_2548_after_197_76_seconds_at_speed_6) {
+  const std::vector<uint8_t> m = load("tehas2.mod");
+  ASSERT_GT(m.size(), 1084u);
+  const int song_len = m[950];
+  ASSERT_GT(song_len, 25);
+  int order = 0, row = 0, speed = 6;
+  long ticks = 0;
+  bool reached = false;
+  for (int step = 0; step < 128 * 64 && !reached; step++) {
+    if (order * 100 + row == 2548) {
+      reached = true;
+      break;
+    }
+    const size_t at = 1084 + size_t(m[952 + size_t(order)]) * 2048 + size_t(row) * 32;
+    int next_order = -1, next_row = 0;
+    for (int c = 0; c < 8; c++) {
+      const int cmd = m[at + size_t(c) * 4 + 2] & 15, par = m[at + size_t(c) * 4 + 3];
+      if (cmd == 0xF && par > 0 && par < 32) speed = par;
+      EXPECT_FALSE(cmd == 0xF && par >= 32) << "order " << order << " row " << row;
+      if (cmd == 0xB) next_order = par;
+      if (cmd == 0xD) next_order = order + 1, next_row = (par >> 4) * 10 + (par & 15);
+    }
+    ticks += speed;
+    if (next_order >= 0) order = next_order, row = next_row;
+    else if (++row == 64) row = 0, order++;
+    if (order >= song_len) order = m[951];
+  }
+  ASSERT_TRUE(reached);
+  // 25 patterns and 48 rows of 6 ticks at 50 ticks a second.
+  EXPECT_EQ(ticks, (25 * 64 + 48) * 6);
+  EXPECT_DOUBLE_EQ(ticks / 50.0, 197.76);
+}
+
+TEST(module, every_note_lies_in_the_protracker_period_range) {
+  const std::vector<uint8_t> m = load("tehas2.mod");
+  ASSERT_GT(m.size(), 1084u);
+  int last = 0;
+  for (int i = 0; i < 128; i++) last = m[952 + size_t(i)] > last ? m[952 + size_t(i)] : last;
+  int notes = 0;
+  for (size_t at = 1084; at < 1084 + size_t(last + 1) * 2048; at += 4) {
+    const int period = (m[at] & 15) * 256 + m[at + 1];
+    if (period == 0) continue;
+    notes++;
+    EXPECT_GE(period, 113);
+    EXPECT_LE(period, 856);
+  }
+  EXPECT_GT(notes, 1000);
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+# The generator must fail on SCORE and say EXPECT on its error output.
+execute_process(COMMAND ${GEN} --out ${WORK} --score ${SCORE} --font ${FONT}
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+file(REMOVE_RECURSE ${WORK})
+if(rc EQUAL 0)
+  message(FATAL_ERROR "the generator accepted ${SCORE}")
+endif()
+string(FIND "${err}" "${EXPECT}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "expected \"${EXPECT}\" in: ${err}")
+endif()
+string(REGEX MATCH "\\.score:[0-9]+:" line "${err}")
+if(NOT line)
+  message(FATAL_ERROR "the message does not name the line: ${err}")
+endif()
