@@ -31,11 +31,13 @@ case $case in
     "$tool" --y4m "$work/a.y4m" --scale 2 || fail "status $?"
     head -c 64 "$work/a.y4m" | head -n 1 | grep -qx 'YUV4MPEG2 W640 H480 F25:1 Ip A1:1 C420jpeg' ||
       fail "header: $(head -c 60 "$work/a.y4m")"
-    frames=$(grep -c -a '^FRAME$' "$work/a.y4m")
-    # A frame is 640x480 luma plus two quarter-size chroma planes.
+    # A frame is "FRAME\n", 640x480 luma and two quarter-size chroma planes.
     size=$(stat -c %s "$work/a.y4m")
     header=$(head -n 1 "$work/a.y4m" | wc -c)
-    [ $((header + frames * (6 + 640 * 480 * 3 / 2))) -eq "$size" ] || fail "size $size for $frames frames"
+    frame=$((6 + 640 * 480 * 3 / 2))
+    frames=$(((size - header) / frame))
+    [ $((header + frames * frame)) -eq "$size" ] || fail "size $size is not a whole number of frames"
+    [ "$(tail -c $frame "$work/a.y4m" | head -c 6)" = "FRAME" ] || fail "last frame marker"
     # 197 to 200 seconds at 25 frames a second.
     [ "$frames" -ge 4925 ] && [ "$frames" -le 5000 ] || fail "$frames frames"
     ;;

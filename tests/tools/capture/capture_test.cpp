@@ -51,15 +51,16 @@ TEST_F(CaptureTest, sound_length_matches_the_ticks_up_to_the_end_position) {
   EXPECT_EQ(sound.samples.size(), frames * 1764);
 }
 
-TEST_F(CaptureTest, palette_switches_exactly_at_200_and_the_end_picture_is_shown_as_stored) {
-  bool seen199 = false, seen200 = false, seen_end = false;
+TEST_F(CaptureTest, palette_switches_on_the_first_frame_at_200_and_the_end_picture_is_shown_as_stored) {
+  // Order 1 ends with row 63 (position 163); order 2 starts at 200.
+  bool seen_before = false, seen200 = false, seen_end = false;
   size_t k = 0;
   render_frames(sound, [&](size_t i, const capture_screen &s) {
     k = i;
     const int32_t p = sound.positions[i];
-    if (p == 199) {
-      seen199 = true;
-      EXPECT_EQ(screen_palette[121], 0x7BCF) << "grey ramp at 199";
+    if (p < 200 && i + 1 < sound.positions.size() && sound.positions[i + 1] == 200) {
+      seen_before = true;
+      EXPECT_EQ(screen_palette[121], 0x7BCF) << "grey ramp at " << p;
     }
     if (p == 200) {
       seen200 = true;
@@ -76,7 +77,7 @@ TEST_F(CaptureTest, palette_switches_exactly_at_200_and_the_end_picture_is_shown
         }
     }
   });
-  EXPECT_TRUE(seen199);
+  EXPECT_TRUE(seen_before);
   EXPECT_TRUE(seen200);
   EXPECT_TRUE(seen_end);
   EXPECT_EQ(k + 1, sound.positions.size());
