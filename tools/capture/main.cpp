@@ -154,19 +154,29 @@ class y4m_writer {
       lut_v_[p] = uint8_t(128.5 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0);
     }
     path_ = path;
+    for (int x = 0; x < 160 * scale; x++) chroma_col_.push_back(2 * x / scale);
   }
   void frame(const capture_screen &s) {
-    const int w = 320 * scale_, h = 240 * scale_;
-    plane_.resize(size_t(w) * h * 3 / 2);
-    uint8_t *yp = plane_.data(), *up = yp + size_t(w) * h, *vp = up + size_t(w / 2) * (h / 2);
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) yp[size_t(y) * w + x] = lut_y_[s.pixels[(y / scale_) * 320 + x / scale_]];
-    for (int y = 0; y < h / 2; y++)
-      for (int x = 0; x < w / 2; x++) {
-        const uint16_t p = s.pixels[(2 * y / scale_) * 320 + 2 * x / scale_];
-        up[size_t(y) * (w / 2) + x] = lut_u_[p];
-        vp[size_t(y) * (w / 2) + x] = lut_v_[p];
+    const int w = 320 * scale_, h = 240 * scale_, cw = w / 2, ch = h / 2;
+    plane_.resize(size_t(w) * h + 2 * size_t(cw) * ch);
+    uint8_t *yp = plane_.data(), *up = yp + size_t(w) * h, *vp = up + size_t(cw) * ch;
+    // Luma: one screen row widened to w, then repeated for scale rows.
+    for (int y = 0; y < 240; y++) {
+      const uint16_t *src = &s.pixels[y * 320];
+      uint8_t *row = yp + size_t(y) * scale_ * w;
+      for (int x = 0, o = 0; x < 320; x++)
+        for (int k = 0; k < scale_; k++) row[o++] = lut_y_[src[x]];
+      for (int k = 1; k < scale_; k++) std::memcpy(row + size_t(k) * w, row, size_t(w));
+    }
+    // Chroma: the screen pixel under the top-left of each 2x2 block.
+    for (int y = 0; y < ch; y++) {
+      const uint16_t *src = &s.pixels[(2 * y / scale_) * 320];
+      for (int x = 0; x < cw; x++) {
+        const uint16_t p = src[chroma_col_[size_t(x)]];
+        up[size_t(y) * cw + x] = lut_u_[p];
+        vp[size_t(y) * cw + x] = lut_v_[p];
       }
+    }
     std::fputs("FRAME\n", fp_);
     std::fwrite(plane_.data(), 1, plane_.size(), fp_);
   }
@@ -179,6 +189,7 @@ class y4m_writer {
   int scale_;
   std::string path_;
   std::vector<uint8_t> plane_;
+  std::vector<int> chroma_col_;  // screen column of each chroma sample
   uint8_t lut_y_[65536], lut_u_[65536], lut_v_[65536];
 };
 
@@ -350,10 +361,11 @@ int main(int argc, char **argv) {
   for (int32_t pos : sheet_positions) sheet_frame.push_back(first_frame_at(pos));
   contact_sheet sheet(sheet_count);
 
+  const bool pictures = video || y4m || !o.frames.empty() || !o.sheet.empty();
   progress bar(sound.positions.size());
   std::vector<uint8_t> rgb;
   bool failed = false;
-  render_frames(sound, [&](size_t k, const capture_screen &s) {
+  if (pictures) render_frames(sound, [&](size_t k, const capture_screen &s) {
     if (video) {
       screen_rgb(s, o.scale, rgb);
       video->frame(rgb);
