@@ -151,14 +151,16 @@ TEST(CallbackThreads, position_is_read_while_another_thread_plays) {
   m.cell(0, 0, 0, 1, 428, 0xF, 1);
   std::vector<uint8_t> storage = m.bytes();
   ASSERT_EQ(mzx_get(storage.data(), storage.size()), 1);
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, reading{false};
   std::thread audio([&] {
+    while (!reading) std::this_thread::yield();  // overlap with the reads below
     int16_t buf[block];
     for (int k = 0; k < 200; k++) mix_newhand(nullptr, reinterpret_cast<uint8_t *>(buf), sizeof buf);
     done = true;
   });
   int reads = 0;
   bool in_range = true;
+  reading = true;
   while (!done) {
     const int32_t p = mzx_position();
     // Position and row are read one after the other, not as a pair: order
