@@ -161,14 +161,14 @@ TEST(CallbackThreads, position_is_read_while_another_thread_plays) {
   int reads = 0;
   bool in_range = true;
   reading = true;
-  while (!done) {
+  do {  // at least one read, even if the audio thread is done first
     const int32_t p = mzx_position();
     // Position and row are read one after the other, not as a pair: order
     // -1..1 with any row 0..63 can be seen (-100 when the first row change
     // falls between the two reads).
     in_range = in_range && p >= -100 && p <= 163;
     reads++;
-  }
+  } while (!done);
   audio.join();
   EXPECT_TRUE(in_range);
   EXPECT_GT(reads, 0);
