@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "core/timeline.h"
 #include "effects/effects.h"
 
 namespace {
@@ -27,12 +28,7 @@ void setup() {
   for (uint8_t **g : {&dd, &onnettomuus, &na_eka, &na_toka, &paa, &siunaus, &ukko}) *g = anim.data();
   kooste = sheet.data();
   ratas = texture.data();
-  init_filter();
-  init_maf();
-  init_plasma();
-  init_pallot();
-  mosaic_init(40);
-  ratas_init();
+  init_effects();
 }
 
 struct buffers {

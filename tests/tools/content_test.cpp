@@ -2,6 +2,8 @@
 // rules, the module's structure, and the pictures' transparent areas.
 #include <gtest/gtest.h>
 
+#include "data_dir.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,17 +11,7 @@
 
 namespace {
 
-std::vector<uint8_t> load(const std::string &name) {
-  const std::string path = std::string(ULV_DATA_DIR) + "/" + name;
-  std::vector<uint8_t> out;
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  std::fclose(f);
-  return out;
-}
+std::vector<uint8_t> load(const std::string &name) { return load_data_file(name); }
 
 struct sized_file {
   const char *name;

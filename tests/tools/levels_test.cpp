@@ -3,6 +3,8 @@
 // channels, reaches position 2548, and its levels stay in range.
 #include <gtest/gtest.h>
 
+#include "data_dir.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,17 +19,7 @@
 
 namespace {
 
-std::vector<uint8_t> load_module() {
-  const std::string path = std::string(ULV_DATA_DIR) + "/tehas2.mod";
-  std::vector<uint8_t> out;
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  std::fclose(f);
-  return out;
-}
+std::vector<uint8_t> load_module() { return load_data_file("tehas2.mod"); }
 
 struct song_render {
   std::vector<int16_t> samples;  // 44100 Hz mono, up to the first tick at 2548
