@@ -9,7 +9,7 @@ endif()
 add_test(NAME generator_writes_the_same_bytes_on_every_run
   COMMAND ${CMAKE_COMMAND}
     -DGEN=$<TARGET_FILE:ulv_gen> -DSCORE=${CMAKE_SOURCE_DIR}/tools/gen/score/tehas2.score
-    -DFONT=${ULV_TITLE_FONT} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/gen_twice
+    -DFONT=${ULV_GLYPH_FONT} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/gen_twice
     -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/determinism.cmake)
 set_tests_properties(generator_writes_the_same_bytes_on_every_run PROPERTIES LABELS "tools;slow")
 
@@ -25,7 +25,7 @@ foreach(entry ${ULV_BAD_SCORES})
   list(GET parts 1 message)
   add_test(NAME generator_rejects_a_score_with_${name}
     COMMAND ${CMAKE_COMMAND} -DGEN=$<TARGET_FILE:ulv_gen>
-      -DSCORE=${CMAKE_CURRENT_SOURCE_DIR}/tools/scores/${name}.score -DFONT=${ULV_TITLE_FONT}
+      -DSCORE=${CMAKE_CURRENT_SOURCE_DIR}/tools/scores/${name}.score -DFONT=${ULV_GLYPH_FONT}
       -DWORK=${CMAKE_CURRENT_BINARY_DIR}/bad_${name} -DEXPECT=${message}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/rejects.cmake)
   set_tests_properties(generator_rejects_a_score_with_${name} PROPERTIES LABELS tools)
