@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +197,52 @@ class y4m_writer {
   uint8_t lut_y_[65536], lut_u_[65536], lut_v_[65536];
 };
 
+// Runs a y4m_writer on a thread of its own, so that converting and writing
+// the frames overlaps with computing the next ones. Frames keep their order;
+// the output is the same bytes as without the thread.
+class y4m_thread {
+ public:
+  y4m_thread(const std::string &path, int scale)
+      : writer_(new y4m_writer(path, scale)), thread_([this] { run(); }) {}
+  void frame(const capture_screen &s) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < max_queued; });
+    queue_.push_back(s);
+    ready_.notify_one();
+  }
+  void close() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+      ready_.notify_one();
+    }
+    thread_.join();
+    writer_->close();
+    delete writer_;
+  }
+
+ private:
+  static constexpr size_t max_queued = 16;
+  void run() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [this] { return !queue_.empty() || done_; });
+      if (queue_.empty()) return;
+      const capture_screen s = queue_.front();
+      queue_.pop_front();
+      room_.notify_one();
+      lock.unlock();
+      writer_->frame(s);
+    }
+  }
+  y4m_writer *writer_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<capture_screen> queue_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 // ffmpeg reading RGB24 frames on a pipe and the sound from a WAV file.
 class ffmpeg_writer {
  public:
@@ -345,7 +395,7 @@ int main(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);
     video = new ffmpeg_writer(o.video, video_wav, o.scale);
   }
-  y4m_writer *y4m = o.y4m.empty() ? nullptr : new y4m_writer(o.y4m, o.scale);
+  y4m_thread *y4m = o.y4m.empty() ? nullptr : new y4m_thread(o.y4m, o.scale);
 
   // Which frame each picture output takes: the first whose position is at
   // least the one asked for.
