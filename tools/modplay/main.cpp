@@ -244,11 +244,13 @@ int main(int argc, char **argv) {
       status = 1;
       continue;
     }
-    const song_length len = measure_song(m, o.accurate, o.start);
+    if (!o.wav.empty()) {
+      render(m, o, pcm);
+      continue;
+    }
+    const song_length len = measure_song(m, o.accurate, o.start);  // for the total time
     if (o.info)
       std::fputs(module_info(m, len, o.accurate).c_str(), stdout);
-    else if (!o.wav.empty())
-      render(m, o, pcm);
     else if (!play(m, len, o, keys, show))
       break;
   }

@@ -9,3 +9,12 @@ add_dependencies(modplay_tests modplay)
 gtest_discover_tests(modplay_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   PROPERTIES LABELS tools ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
   DISCOVERY_TIMEOUT 60)
+
+# Real modules from Debian packages, rendered by modplay (both readings) and
+# by xmp and openmpt123, compared by song length and per-tick loudness
+# envelope. Downloads the packages into the build tree (never installed,
+# never committed); needs apt-get, dpkg, xmp, openmpt123 and python3.
+add_test(NAME modplay.reference_modules
+         COMMAND python3 ${modplay_tests_dir}/reference_compare.py
+                 $<TARGET_FILE:modplay> ${CMAKE_BINARY_DIR}/reference-modules)
+set_tests_properties(modplay.reference_modules PROPERTIES LABELS "tools;slow;reference")
