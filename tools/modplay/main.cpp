@@ -13,7 +13,7 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
-#include "tools/common/wav.h"
+#include <sndfile.h>
 #include "tools/modplay/session.h"
 #include "tools/modplay/term.h"
 
@@ -166,19 +166,21 @@ bool play(const module_file &m, const song_length &len, const options &o, bool k
   return !quit;
 }
 
-// Renders the module to its end, appending to pcm.
-void render(const module_file &m, const options &o, std::vector<int16_t> &pcm) {
+// Renders the module to its end, appending it to the open WAV file. Returns
+// false when writing failed.
+bool render(const module_file &m, const options &o, SNDFILE *wav) {
   render_state st;
   st.start = o.start;
   load_module(m, o.accurate, o.start);
   int16_t block[16384];
   while (!st.ended) {
     const int n = render_some(st, block, int(std::size(block)));
-    pcm.insert(pcm.end(), block, block + n);
+    if (sf_write_short(wav, block, n) != n) return false;
   }
   std::printf("%s: %lld samples, %lld ticks, %.2f s\n", m.path.c_str(),
               static_cast<long long>(st.played.load()), static_cast<long long>(st.ticks),
               double(st.played.load()) / output_rate);
+  return true;
 }
 
 int usage_error(const char *what, const char *arg) {
@@ -227,8 +229,19 @@ int main(int argc, char **argv) {
   const bool keys = playing_live && raw_terminal();
   const bool show = playing_live && isatty(STDOUT_FILENO);
 
+  SNDFILE *wav = nullptr;  // --wav: 44100 Hz mono 16-bit, written as it renders
+  if (!o.wav.empty()) {
+    SF_INFO info{};
+    info.samplerate = output_rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    wav = sf_open(o.wav.c_str(), SFM_WRITE, &info);
+    if (!wav) {
+      std::fprintf(stderr, "modplay: %s: %s\n", o.wav.c_str(), sf_strerror(nullptr));
+      return 1;
+    }
+  }
   int status = 0;
-  std::vector<int16_t> pcm;
   for (const std::string &path : o.files) {
     module_file m;
     const std::string error = read_module(path, m);
@@ -244,8 +257,12 @@ int main(int argc, char **argv) {
       status = 1;
       continue;
     }
-    if (!o.wav.empty()) {
-      render(m, o, pcm);
+    if (wav) {
+      if (!render(m, o, wav)) {
+        std::fprintf(stderr, "modplay: %s: %s\n", o.wav.c_str(), sf_strerror(wav));
+        status = 1;
+        break;
+      }
       continue;
     }
     const song_length len = measure_song(m, o.accurate, o.start);  // for the total time
@@ -254,12 +271,9 @@ int main(int argc, char **argv) {
     else if (!play(m, len, o, keys, show))
       break;
   }
-  if (!o.wav.empty()) {
-    const std::string error = write_wav(o.wav, pcm.data(), pcm.size());
-    if (!error.empty()) {
-      std::fprintf(stderr, "modplay: %s: %s\n", o.wav.c_str(), error.c_str());
-      status = 1;
-    }
+  if (wav && sf_close(wav) != 0) {
+    std::fprintf(stderr, "modplay: %s: cannot finish the file\n", o.wav.c_str());
+    status = 1;
   }
   restore_terminal();
   if (playing_live) SDL_Quit();

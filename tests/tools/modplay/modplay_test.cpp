@@ -402,6 +402,15 @@ TEST(ModplayProgram, each_bad_file_gets_one_line_and_the_good_ones_still_render)
   EXPECT_EQ(wav_samples(wav), size_t(2 * 64 * row6));  // both good files, one after the other
 }
 
+TEST(ModplayProgram, an_unwritable_output_fails_before_rendering) {
+  const std::string path = write_file("out_good.mod", tiny().bytes());
+  const run_result r = run("--wav " + temp_dir() + "/no/such/dir/x.wav " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("modplay: " + temp_dir() + "/no/such/dir/x.wav: ", 0), 0u) << r.err;
+  EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 TEST(ModplayProgram, an_unreadable_file_gets_the_systems_reason) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   const std::string path = write_file("locked.mod", tiny().bytes());
