@@ -251,6 +251,11 @@ int main(int argc, char **argv) {
       continue;
     }
     const int songlen = std::min<int>(m.bytes[950], 128);
+    if (songlen == 0) {
+      std::fprintf(stderr, "modplay: %s: its song length is 0\n", path.c_str());
+      status = 1;
+      continue;
+    }
     if (o.start >= songlen) {
       std::fprintf(stderr, "modplay: %s: --start %d is past its %d order positions\n", path.c_str(),
                    o.start, songlen);

@@ -244,6 +244,7 @@ TEST_F(Modplay, bad_files_are_named_by_what_is_wrong) {
       {temp_dir() + "/dir.mod", "is a directory"},
       {temp_dir() + "/missing.mod", "No such file or directory"},
       {write_file("good.mod", good), ""},
+      {temp_dir() + "/good.mod/inside.mod", "Not a directory"},  // unreadable even for root
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);
@@ -444,6 +445,11 @@ TEST(ModplayProgram, start_renders_from_the_given_order_position) {
   const run_result r = run("--start 3 --wav " + wav + " " + path);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "modplay: " + path + ": --start 3 is past its 3 order positions\n");
+  m.songlen = 0;
+  const std::string empty = write_file("empty_song.mod", m.bytes());
+  const run_result e = run("--wav " + wav + " " + empty);
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.err, "modplay: " + empty + ": its song length is 0\n");
 }
 
 TEST(ModplayProgram, as_demo_keeps_882_sample_ticks_where_the_default_follows_the_tempo) {

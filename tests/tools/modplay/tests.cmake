@@ -18,3 +18,11 @@ add_test(NAME modplay.reference_modules
          COMMAND python3 ${modplay_tests_dir}/reference_compare.py
                  $<TARGET_FILE:modplay> ${CMAKE_BINARY_DIR}/reference-modules)
 set_tests_properties(modplay.reference_modules PROPERTIES LABELS "tools;slow;reference")
+
+# The playing path runs the replayer on SDL's audio thread while the main
+# thread shows the status: worth running under ThreadSanitizer.
+add_test(NAME modplay.sdl_playing_threads
+         COMMAND modplay_tests --gtest_filter=ModplayProgram.plays_through_sdl_to_the_end_without_a_terminal)
+set_tests_properties(modplay.sdl_playing_threads PROPERTIES
+  LABELS "tools;threads"
+  ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
