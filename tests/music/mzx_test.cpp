@@ -159,14 +159,14 @@ TEST(CallbackThreads, position_is_read_while_another_thread_plays) {
   });
   int reads = 0;
   bool in_range = true;
-  while (!done) {
+  do {  // at least one read, even when the audio thread is done first (a loaded machine)
     const int32_t p = mzx_position();
     // Position and row are read one after the other, not as a pair: order
     // -1..1 with any row 0..63 can be seen (-100 when the first row change
     // falls between the two reads).
     in_range = in_range && p >= -100 && p <= 163;
     reads++;
-  }
+  } while (!done);
   audio.join();
   EXPECT_TRUE(in_range);
   EXPECT_GT(reads, 0);
