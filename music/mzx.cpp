@@ -20,13 +20,13 @@ int32_t mix_carry;      // samples of the tick in progress still to mix, 0 at st
 namespace {
 constexpr int output_rate = 44100;  // Hz, the device's rate
 
-// Samples of the tick that pt_play has just started: 44100 / mzx_rate (882 at
-// 50), or 44100 x 5 / (2 x tempo) when the format is read accurately (882 at
-// tempo 125). Integer divisions.
-int32_t tick_samples() {
+}  // namespace
+
+// 44100 / mzx_rate (882 at 50), or 44100 x 5 / (2 x tempo) when the format is
+// read accurately (882 at tempo 125). Integer divisions.
+int32_t mzx_tick_samples() {
   return pt_format_accurate ? output_rate * 5 / (2 * pt_bpmtempo) : output_rate / mzx_rate;
 }
-}  // namespace
 
 void mzx_init_nodevice() {
   sd_mix_init(output_rate);
@@ -86,7 +86,7 @@ void mix_newhand(void *, uint8_t *stream, int len) {
   }
   for (;;) {
     pt_play();
-    const int t = tick_samples();
+    const int t = mzx_tick_samples();
     if (pos + t <= n) {  // the whole tick fits
       sd_mix_mono(out + pos, t, 1);
       pos += t;

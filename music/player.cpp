@@ -29,6 +29,9 @@ uint8_t pt_defaultpan[32] = {7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
 
 namespace {
 const uint8_t *pt_lineptr;  // channel 0's cell of the current row
+int32_t pt_linepos = -1;    // order position of the row pt_lineptr points to
+int32_t pt_linerow = -1;    // and its row 0..63 (unlike pt_songpos and
+                            // pt_rowcount, not rewritten by B, D and E6y)
 
 int32_t pt_tporta[32];                    // tone-portamento speed (period units per tick)
 int32_t pt_glissando[32];                 // E3y: non-zero rounds 3xx to notes
@@ -319,6 +322,8 @@ void next_row() {
   pt_rowcount.store(row, std::memory_order_relaxed);
   // pos is 0..127 here: below pt_songlen (at most 128) or pt_repstart (below 127).
   pt_lineptr = pt_patterns[pt_order[pos]] + size_t(pt_channels) * size_t(row) * 4;
+  pt_linepos = pos;
+  pt_linerow = row;
 }
 
 // Advances the tick counter and, at the end of a row, the row. Returns false
@@ -356,6 +361,7 @@ void pt_init() {
   pt_bpmtempo = 125;
   pt_vbcount = 5;
   pt_firstline = 0;
+  pt_linepos = pt_linerow = -1;
   pt_vibratotable = pt_sinetable;
   pt_tremolotable = pt_sinetable;
   for (int k = 0; k < 64; k++) {
@@ -409,6 +415,26 @@ int pt_play() {
     first_tick(i, effect, par);
   }
   return 0;
+}
+
+void pt_playing_row(int32_t &pos, int32_t &row) {
+  pos = pt_linepos;
+  row = pt_linerow;
+}
+
+bool pt_pattern_loop_active() {
+  for (int i = 0; i < pt_channels; i++)
+    if (pt_pattloop[i] > 0) return true;
+  return false;
+}
+
+void pt_jump(int32_t pos) {
+  if (pt_vbtempo == 0) pt_vbtempo = 6;  // speed 0 would never reach the row change
+  pt_vbcount = pt_vbtempo - 1;          // the next tick is a row change
+  pt_firstline = 0;
+  for (int i = 0; i < 32; i++) pt_pattdelay[i] = pt_pattloop[i] = 0;
+  pt_songpos.store(pos - 1, std::memory_order_relaxed);
+  pt_rowcount.store(63, std::memory_order_relaxed);
 }
 
 void pt_reset() {

@@ -44,6 +44,19 @@ extern bool pt_format_accurate;
 void pt_init();
 // One tick. Calls no hook when no module is loaded (pt_channels 0).
 int pt_play();
+// Tools (players, renderers); the demo never calls these.
+// The order position and row being played (-1, -1 before the first tick);
+// unlike pt_songpos and pt_rowcount, not rewritten by B, D and E6y during
+// their row. Same thread as pt_play.
+void pt_playing_row(int32_t &pos, int32_t &row);
+// True while a pattern loop (E6y) on some channel still has passes to play:
+// a row reached again in that state is the loop, not the song repeating.
+bool pt_pattern_loop_active();
+// Makes the next pt_play start row 0 of order position pos (0..127; at or
+// past the song length it continues at the restart position, as at the end
+// of the order list): pending breaks and pattern delays are dropped, speed 0
+// becomes 6 again. Call with the audio device locked.
+void pt_jump(int32_t pos);
 // Program-start state, including the panning nibbles, glissando switches
 // and pt_format_accurate = false (tests).
 void pt_reset();

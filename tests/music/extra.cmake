@@ -1,8 +1,3 @@
-# Test-only renderer of whole modules (no device), used by the comparison
-# with general module players below.
-add_executable(mod_render ${CMAKE_CURRENT_SOURCE_DIR}/music/mod_render.cpp)
-target_link_libraries(mod_render PRIVATE ulv)
-
 # The callback driven from a second thread: worth running under
 # ThreadSanitizer (the ThreadSanitizer build runs only tests labelled
 # threads).
@@ -12,12 +7,6 @@ set_tests_properties(music_callback_threads PROPERTIES
   LABELS "music;threads"
   ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 
-# Real modules from Debian packages, rendered by the demo's replayer (as the
-# demo plays and read accurately) and by xmp and openmpt123, compared by song
-# length and per-tick loudness envelope. Downloads the packages into the
-# build tree (never installed, never committed); needs apt-get, dpkg, xmp,
-# openmpt123 and python3.
-add_test(NAME music_reference_modules
-         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/music/reference_compare.py
-                 $<TARGET_FILE:mod_render> ${CMAKE_BINARY_DIR}/reference-modules)
-set_tests_properties(music_reference_modules PROPERTIES LABELS "music;slow;reference")
+# The real modules from Debian packages, rendered by this replayer and by
+# general module players, are compared in tests/tools/modplay (through the
+# modplay tool, which plays a module once as those players do).

@@ -1,0 +1,513 @@
+// The module player's pieces (reading and checking files, song length and
+// song end, the two readings, the status line, the keys) and the whole
+// program on tiny modules built in code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "music/fixtures.h"
+#include "music/loader.h"
+#include "music/mzx.h"
+#include "music/player.h"
+#include "sound/mixer.h"
+#include "sound/sd.h"
+#include "tools/common/wav.h"
+#include "tools/modplay/session.h"
+#include "tools/modplay/term.h"
+
+namespace {
+
+constexpr int64_t tick882 = 882;        // samples per tick at tempo 125 (and as the demo)
+constexpr int64_t row6 = 6 * tick882;   // a row at speed 6, tempo 125
+
+// A 4-channel module with one 1000-byte sample, songlen positions.
+fx::module tiny(int songlen = 1, int patterns = 1) {
+  fx::module m(4, patterns);
+  m.songlen = songlen;
+  for (int k = 0; k < songlen; k++) m.order[k] = uint8_t(k % patterns);
+  m.samples[1].length = 1000;
+  m.cell(0, 0, 0, 1, 428, 0, 0);  // C-2 with sample 1
+  return m;
+}
+
+std::string temp_dir() {
+  static std::string dir;
+  if (dir.empty()) {
+    char t[] = "/tmp/modplay_test_XXXXXX";
+    dir = mkdtemp(t);
+  }
+  return dir;
+}
+
+std::string write_file(const std::string &name, const std::vector<uint8_t> &bytes) {
+  const std::string path = temp_dir() + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                              std::streamsize(bytes.size()));
+  return path;
+}
+
+class Modplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pt_loader_reset();
+    pt_reset();
+    mzx_reset();
+    sd_mix_reset_all();
+    sd_reset_table();
+    mzx_init_nodevice();
+  }
+  // m as a file read back through read_module.
+  module_file file(const fx::module &m, const char *name = "tiny.mod") {
+    module_file f;
+    EXPECT_EQ(read_module(write_file(name, m.bytes()), f), "");
+    return f;
+  }
+  // Renders the loaded module to its end; returns the samples.
+  std::vector<int16_t> render_all(render_state &st) {
+    std::vector<int16_t> pcm;
+    int16_t block[5000];  // not a multiple of the tick: blocks end inside ticks
+    while (!st.ended) {
+      const int n = render_some(st, block, 5000);
+      pcm.insert(pcm.end(), block, block + n);
+    }
+    return pcm;
+  }
+};
+
+// ---- Song length and song end ----------------------------------------------
+
+TEST_F(Modplay, one_pattern_at_speed_6_lasts_384_ticks_of_882_samples_in_both_readings) {
+  const module_file f = file(tiny());
+  for (bool accurate : {true, false}) {
+    SCOPED_TRACE(accurate);
+    const song_length len = measure_song(f, accurate, 0);
+    EXPECT_EQ(len.ticks, 64 * 6);
+    EXPECT_EQ(len.samples, 64 * row6);
+    EXPECT_EQ(len.position_start[0], 0);
+    EXPECT_EQ(len.position_start[1], -1);
+  }
+}
+
+TEST_F(Modplay, rendering_gives_as_many_samples_as_the_measured_length) {
+  fx::module m = tiny(2, 2);
+  m.cell(1, 10, 2, 0, 0, 0xF, 0x40);  // tempo 64 from order 1 row 10
+  const module_file f = file(m);
+  const song_length len = measure_song(f, true, 0);
+  load_module(f, true, 0);
+  render_state st;
+  const std::vector<int16_t> pcm = render_all(st);
+  EXPECT_EQ(int64_t(pcm.size()), len.samples);
+  EXPECT_EQ(st.played.load(), len.samples);
+  EXPECT_EQ(st.ticks, len.ticks);
+  EXPECT_EQ(len.position_start[1], 64 * row6);
+}
+
+TEST_F(Modplay, tick_length_follows_the_tempo_by_default_and_stays_882_as_the_demo) {
+  struct {
+    int tempo;
+    int64_t tick;  // 110250 / tempo, truncated
+  } cases[] = {{125, 882}, {0x7D, 882}, {32, 3445}, {64, 1722}, {255, 432}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tempo);
+    fx::module m = tiny();
+    m.cell(0, 0, 1, 0, 0, 0xF, c.tempo);
+    const module_file f = file(m);
+    EXPECT_EQ(measure_song(f, true, 0).samples, 64 * 6 * c.tick);
+    EXPECT_EQ(measure_song(f, false, 0).samples, 64 * row6);
+  }
+}
+
+TEST_F(Modplay, a_backward_jump_ends_the_song_at_the_row_already_played) {
+  fx::module m = tiny(3, 3);
+  m.cell(1, 10, 3, 0, 0, 0xB, 0x00);  // order 1 row 10: back to order 0
+  const module_file f = file(m);
+  const song_length len = measure_song(f, true, 0);
+  EXPECT_EQ(len.samples, (64 + 11) * row6);  // order 0, then rows 0..10 of order 1
+  EXPECT_EQ(len.position_start[2], -1);
+}
+
+TEST_F(Modplay, start_plays_from_that_order_position_and_a_jump_to_an_unplayed_one_goes_on) {
+  fx::module m = tiny(3, 3);
+  m.cell(1, 10, 3, 0, 0, 0xB, 0x00);
+  const module_file f = file(m);
+  const song_length len = measure_song(f, true, 1);
+  // Order 1 rows 0..10, order 0 whole (not played yet), then order 1 row 0 again.
+  EXPECT_EQ(len.samples, (11 + 64) * row6);
+  EXPECT_EQ(len.position_start[1], 0);
+  EXPECT_EQ(len.position_start[0], 11 * row6);
+}
+
+TEST_F(Modplay, the_song_wraps_past_the_order_list_once) {
+  fx::module m = tiny(2, 1);  // pattern 0 twice: positions, not patterns, count
+  const module_file f = file(m);
+  EXPECT_EQ(measure_song(f, true, 0).samples, 128 * row6);
+}
+
+TEST_F(Modplay, a_pattern_loop_does_not_end_the_song) {
+  fx::module m = tiny(2, 1);
+  m.cell(0, 2, 1, 0, 0, 0xE, 0x60);  // loop start at row 2
+  m.cell(0, 5, 1, 0, 0, 0xE, 0x62);  // rows 2..5 three times
+  const module_file f = file(m);
+  // Per position: rows 0, 1, then 2..5 three times, then 6..63.
+  EXPECT_EQ(measure_song(f, true, 0).samples, 2 * (2 + 3 * 4 + 58) * row6);
+}
+
+TEST_F(Modplay, a_loop_ending_on_a_row_played_before_the_jump_back_still_ends_the_song_there) {
+  fx::module m = tiny(2, 2);
+  m.cell(0, 0, 1, 0, 0, 0xE, 0x60);
+  m.cell(0, 1, 1, 0, 0, 0xE, 0x61);  // rows 0..1 twice
+  m.cell(1, 0, 0, 0, 0, 0xB, 0x00);  // order 1 row 0 jumps back to order 0
+  const module_file f = file(m);
+  EXPECT_EQ(measure_song(f, true, 0).samples, (2 * 2 + 62 + 1) * row6);
+}
+
+TEST_F(Modplay, speed_0_plays_its_row_once_at_the_speed_before_and_ends_the_song) {
+  fx::module m = tiny();
+  m.cell(0, 0, 1, 0, 0, 0xF, 3);  // speed 3
+  m.cell(0, 5, 1, 0, 0, 0xF, 0);  // rows 0..5, the last at speed 3
+  const module_file f = file(m);
+  for (bool accurate : {true, false}) {
+    SCOPED_TRACE(accurate);
+    EXPECT_EQ(measure_song(f, accurate, 0).ticks, 6 * 3);
+  }
+}
+
+TEST_F(Modplay, fine_slides_move_by_y_by_default_and_by_1_as_the_demo) {
+  struct {
+    int effect;  // Exy parameter
+    bool accurate;
+    int period, volume;  // after the first tick of row 1
+  } cases[] = {
+      {0x13, true, 428 - 3, 40},  {0x13, false, 428 - 1, 40},  // E13: fine slide up 3
+      {0x25, true, 428 + 5, 40},  {0x25, false, 428 + 1, 40},  // E25: fine slide down 5
+      {0xA4, true, 428, 44},      {0xA4, false, 428, 41},      // EA4: fine volume up 4
+      {0xB7, true, 428, 33},      {0xB7, false, 428, 39},      // EB7: fine volume down 7
+      {0x11, true, 428 - 1, 40},  {0x11, false, 428 - 1, 40},  // y = 1: the same
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.effect << " accurate " << c.accurate);
+    fx::module m = tiny();
+    m.cell(0, 0, 0, 1, 428, 0xC, 40);
+    m.cell(0, 1, 0, 0, 0, 0xE, c.effect);
+    load_module(file(m), c.accurate, 0);
+    render_state st;
+    int16_t out[6 * 882 + 1];
+    EXPECT_EQ(render_some(st, out, 6 * 882 + 1), 6 * 882 + 1);  // into row 1's first tick
+    EXPECT_EQ(pt_curperiod[0], c.period);
+    EXPECT_EQ(pt_curvol[0], c.volume);
+  }
+}
+
+TEST_F(Modplay, loop_plays_on_past_the_end_and_a_jump_moves_the_clock) {
+  const module_file f = file(tiny(2, 1));
+  const song_length len = measure_song(f, true, 0);
+  load_module(f, true, 0);
+  render_state st;
+  st.loop = true;
+  std::vector<int16_t> buf(size_t(len.samples) + 10000);
+  EXPECT_EQ(render_some(st, buf.data(), int(buf.size())), int(buf.size()));
+  EXPECT_FALSE(st.ended);
+  EXPECT_TRUE(jump_position(st, 1, len));
+  EXPECT_EQ(st.played.load(), 64 * row6);
+  EXPECT_FALSE(jump_position(st, 2, len));  // past the order list
+}
+
+// ---- Reading files -----------------------------------------------------------
+
+TEST_F(Modplay, bad_files_are_named_by_what_is_wrong) {
+  const std::vector<uint8_t> good = tiny().bytes();
+  std::vector<uint8_t> unknown = good, binary = good;
+  std::memcpy(&unknown[1080], "ABCD", 4);
+  std::memcpy(&binary[1080], "\x01\x02\x03\x04", 4);
+  std::vector<uint8_t> cut_patterns(good.begin(), good.begin() + 1084 + 500);
+  std::vector<uint8_t> cut_samples(good.begin(), good.end() - 1);
+  mkdir((temp_dir() + "/dir.mod").c_str(), 0755);
+  struct {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {write_file("text.mod", std::vector<uint8_t>(100, 'x')),
+       "not a module: 100 bytes, less than a module header (1084)"},
+      {write_file("unknown.mod", unknown), "unknown format id \"ABCD\""},
+      {write_file("binary.mod", binary), "not a module: no format id at byte 1080"},
+      {write_file("cut1.mod", cut_patterns), "truncated: 1584 bytes of the 3108 its header describes"},
+      {write_file("cut2.mod", cut_samples), "truncated: 3107 bytes of the 3108 its header describes"},
+      {temp_dir() + "/dir.mod", "is a directory"},
+      {temp_dir() + "/missing.mod", "No such file or directory"},
+      {write_file("good.mod", good), ""},
+      {temp_dir() + "/good.mod/inside.mod", "Not a directory"},  // unreadable even for root
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    module_file m;
+    EXPECT_EQ(read_module(c.path, m), c.error);
+  }
+}
+
+TEST_F(Modplay, info_lists_title_format_length_orders_and_samples) {
+  fx::module m = tiny(3, 2);
+  m.order[2] = 1;
+  m.restart = 1;
+  m.samples[2].length = 64;
+  m.samples[2].volume = 32;
+  m.samples[2].finetune = 15;
+  m.samples[2].loopstart = 16;
+  m.samples[2].looplen = 32;
+  std::vector<uint8_t> b = m.bytes();
+  std::memcpy(&b[20 + 30], "bass\x01", 5);  // sample 2's name with a control byte
+  module_file f;
+  ASSERT_EQ(read_module(write_file("info.mod", b), f), "");
+  const std::string info = module_info(f, measure_song(f, true, 0), true);
+  const std::string expected = "file      " + f.path +
+                               "\n"
+                               "title     test module\n"
+                               "format    M.K., 4 channels\n"
+                               "length    23.04 s (1152 ticks, format reading)\n"  // 3 x 64 x 6 x 882
+                               "orders    3, restart 1: 0 1 1\n"
+                               "samples   number, name, length in bytes, volume, finetune, loop start + length\n"
+                               "   1                           1000  64  +0\n"
+                               "   2  bass.                      64  32  -1  16 + 32\n";
+  EXPECT_EQ(info, expected);
+}
+
+// ---- Status line and keys ------------------------------------------------------
+
+TEST(ModplayStatus, status_line_shows_position_times_and_a_proportional_bar) {
+  struct {
+    int64_t elapsed, total;
+    bool paused;
+    std::string expected;
+  } cases[] = {
+      {0, 0, false, "a.mod  3/12 row 17  0:00 / 0:00  [....................]"},
+      {44100 * 61, 44100 * 122, false, "a.mod  3/12 row 17  1:01 / 2:02  [##########..........]"},
+      {44100 * 59 + 44099, 44100 * 600, true, "a.mod  3/12 row 17  0:59 / 10:00  [#...................] paused"},
+      {44100 * 700, 44100 * 600, false, "a.mod  3/12 row 17  11:40 / 10:00  [####################]"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.expected);
+    status_info s;
+    s.name = "a.mod";
+    s.position = 3;
+    s.positions = 12;
+    s.row = 17;
+    s.elapsed = c.elapsed;
+    s.total = c.total;
+    s.paused = c.paused;
+    EXPECT_EQ(format_status(s), c.expected);
+  }
+}
+
+TEST(ModplayKeys, keys_map_to_actions_and_take_their_whole_sequence) {
+  struct {
+    std::string in;
+    key_action action;
+    int used;
+  } cases[] = {
+      {" ", key_pause, 1},        {"q", key_quit, 1},         {"Q", key_quit, 1},
+      {"\x1b", key_quit, 1},      {"\x1b[C", key_next, 3},    {"\x1b[D", key_previous, 3},
+      {"\x1bOC", key_next, 3},    {"\x1bOD", key_previous, 3}, {"\x1b[A", key_none, 3},
+      {"x", key_none, 1},         {"", key_none, 0},          {"\x1b[Cq", key_next, 3},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    int used = -1;
+    EXPECT_EQ(read_key(c.in.data(), int(c.in.size()), used), c.action);
+    EXPECT_EQ(used, c.used);
+  }
+}
+
+// ---- The program -----------------------------------------------------------------
+
+struct run_result {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs modplay with args, stdin from /dev/null (not a terminal: no keys).
+run_result run(const std::string &args, const std::string &audio_driver = "dummy") {
+  const std::string out = temp_dir() + "/out.txt", err = temp_dir() + "/err.txt";
+  // SDL's dummy audio driver (real time, silent) for the playing path.
+  const std::string cmd = "SDL_AUDIODRIVER=" + audio_driver + " SDL_VIDEODRIVER=dummy " +
+                          std::string(MODPLAY_BIN) + " " + args + " </dev/null >" + out + " 2>" + err;
+  const int w = std::system(cmd.c_str());
+  return {WIFEXITED(w) ? WEXITSTATUS(w) : -1, slurp(out), slurp(err)};
+}
+
+std::vector<std::string> lines(const std::string &s) {
+  std::vector<std::string> v;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+size_t wav_samples(const std::string &path) {
+  std::vector<int16_t> pcm;
+  int rate = 0;
+  std::string error;
+  EXPECT_TRUE(read_wav(path, pcm, rate, error)) << error;
+  EXPECT_EQ(rate, 44100);
+  return pcm.size();
+}
+
+TEST(ModplayProgram, help_prints_the_usage_and_succeeds) {
+  const run_result r = run("--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: modplay [options] FILE.mod...", 0), 0u) << r.out;
+  for (const char *option : {"--wav", "--start", "--loop", "--info", "--as-demo"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST(ModplayProgram, wrong_command_lines_fail_with_status_2) {
+  for (const char *args : {"", "--bogus x.mod", "--start", "--start -1 x.mod", "--start 1x x.mod",
+                           "--loop --wav o.wav x.mod"}) {
+    SCOPED_TRACE(args);
+    const run_result r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("modplay: ", 0), 0u) << r.err;
+  }
+}
+
+TEST(ModplayProgram, each_bad_file_gets_one_line_and_the_good_ones_still_render) {
+  const std::string good = write_file("good.mod", tiny().bytes());
+  const std::string shortfile = write_file("short.mod", std::vector<uint8_t>(10, 0));
+  std::vector<uint8_t> cut = tiny().bytes();
+  cut.resize(2000);
+  const std::string truncated = write_file("cut.mod", cut);
+  mkdir((temp_dir() + "/dir.mod").c_str(), 0755);
+  const std::string wav = temp_dir() + "/bad.wav";
+  const run_result r = run("--wav " + wav + " " + shortfile + " " + good + " " + temp_dir() +
+                           "/dir.mod " + temp_dir() + "/nothere.mod " + truncated + " " + good);
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> e = lines(r.err);
+  ASSERT_EQ(e.size(), 4u) << r.err;
+  EXPECT_EQ(e[0].rfind("modplay: " + shortfile + ": not a module", 0), 0u) << e[0];
+  EXPECT_EQ(e[1], "modplay: " + temp_dir() + "/dir.mod: is a directory");
+  EXPECT_EQ(e[2], "modplay: " + temp_dir() + "/nothere.mod: No such file or directory");
+  EXPECT_EQ(e[3].rfind("modplay: " + truncated + ": truncated", 0), 0u) << e[3];
+  EXPECT_EQ(wav_samples(wav), size_t(2 * 64 * row6));  // both good files, one after the other
+}
+
+TEST(ModplayProgram, an_unwritable_output_fails_before_rendering) {
+  const std::string path = write_file("out_good.mod", tiny().bytes());
+  const run_result r = run("--wav " + temp_dir() + "/no/such/dir/x.wav " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("modplay: " + temp_dir() + "/no/such/dir/x.wav: ", 0), 0u) << r.err;
+  EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(ModplayProgram, an_unreadable_file_gets_the_systems_reason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  const std::string path = write_file("locked.mod", tiny().bytes());
+  chmod(path.c_str(), 0);
+  const run_result r = run("--info " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "modplay: " + path + ": Permission denied\n");
+}
+
+TEST(ModplayProgram, info_prints_without_playing) {
+  const std::string path = write_file("info2.mod", tiny().bytes());
+  const run_result r = run("--info " + path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("length    7.68 s (384 ticks, format reading)\n"), std::string::npos) << r.out;
+  const run_result d = run("--info --as-demo " + path);
+  EXPECT_NE(d.out.find("length    7.68 s (384 ticks, as the demo)\n"), std::string::npos) << d.out;
+}
+
+TEST(ModplayProgram, start_renders_from_the_given_order_position) {
+  // Two tunes in one file: orders 0 and 1 (back to 0 at the end), and order 2
+  // on its own (back to 2).
+  fx::module m = tiny(3, 3);
+  m.cell(1, 63, 3, 0, 0, 0xB, 0);
+  m.cell(2, 63, 3, 0, 0, 0xB, 2);
+  const std::string path = write_file("three.mod", m.bytes());
+  const std::string wav = temp_dir() + "/start.wav";
+  EXPECT_EQ(run("--wav " + wav + " " + path).status, 0);
+  EXPECT_EQ(wav_samples(wav), size_t(2 * 64 * row6));
+  EXPECT_EQ(run("--start 2 --wav " + wav + " " + path).status, 0);
+  EXPECT_EQ(wav_samples(wav), size_t(64 * row6));
+  const run_result r = run("--start 3 --wav " + wav + " " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "modplay: " + path + ": --start 3 is past its 3 order positions\n");
+  m.songlen = 0;
+  const std::string empty = write_file("empty_song.mod", m.bytes());
+  const run_result e = run("--wav " + wav + " " + empty);
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.err, "modplay: " + empty + ": its song length is 0\n");
+}
+
+TEST(ModplayProgram, as_demo_keeps_882_sample_ticks_where_the_default_follows_the_tempo) {
+  fx::module m = tiny();
+  m.samples[1].looplen = 1000;       // sounds all the way through
+  m.cell(0, 0, 1, 0, 0, 0xF, 0x7D);  // tempo 125: 882 either way
+  m.cell(0, 1, 0, 0, 0, 0xE, 0x13);  // fine slide up by 3 (by 1 as the demo)
+  m.cell(0, 32, 1, 0, 0, 0xF, 250);  // tempo 250 from row 32: 441-sample ticks
+  const std::string path = write_file("tempo.mod", m.bytes());
+  const std::string wav = temp_dir() + "/tempo.wav", demo_wav = temp_dir() + "/tempo_demo.wav";
+  const run_result a = run("--wav " + wav + " " + path);
+  EXPECT_EQ(a.out, path + ": 254016 samples, 384 ticks, 5.76 s\n");  // 32 rows x 6 x (882 + 441)
+  const run_result d = run("--as-demo --wav " + demo_wav + " " + path);
+  EXPECT_EQ(d.out, path + ": 338688 samples, 384 ticks, 7.68 s\n");
+  // Row 0 sounds the same both ways; from row 1 the pitch differs.
+  std::vector<int16_t> pa, pd;
+  int rate;
+  std::string error;
+  ASSERT_TRUE(read_wav(wav, pa, rate, error) && read_wav(demo_wav, pd, rate, error));
+  EXPECT_TRUE(std::equal(pa.begin(), pa.begin() + row6, pd.begin()));
+  EXPECT_FALSE(std::equal(pa.begin() + row6, pa.begin() + 32 * row6, pd.begin() + row6));
+}
+
+TEST(ModplayProgram, plays_through_sdl_to_the_end_without_a_terminal) {
+  // Speed 1 and a jump back on row 1: two ticks of 882 samples.
+  fx::module m = tiny();
+  m.cell(0, 0, 1, 0, 0, 0xF, 1);
+  m.cell(0, 1, 1, 0, 0, 0xB, 0);
+  const std::string path = write_file("short_song.mod", m.bytes());
+  const run_result r = run(path + " " + temp_dir() + "/absent.mod " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "modplay: " + temp_dir() + "/absent.mod: No such file or directory\n");
+  const std::vector<std::string> o = lines(r.out);
+  ASSERT_EQ(o.size(), 2u) << r.out;  // the last status line of each file played
+  EXPECT_EQ(o[0].rfind("short_song.mod  ", 0), 0u) << o[0];
+  EXPECT_NE(o[0].find("  0/1 row 1  "), std::string::npos) << o[0];  // the last row played
+  EXPECT_NE(o[0].find("[####################]"), std::string::npos) << o[0];
+}
+
+TEST(ModplayProgram, without_a_sound_device_it_says_so_and_plays_silently) {
+  fx::module m = tiny();
+  m.cell(0, 0, 1, 0, 0, 0xF, 1);
+  m.cell(0, 1, 1, 0, 0, 0xB, 0);
+  const std::string path = write_file("silent.mod", m.bytes());
+  const run_result r = run(path, "no_such_driver");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("modplay: no sound device could be opened ("), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("); playing silently\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.rfind("silent.mod  ", 0), 0u) << r.out;
+}
+
+// Removes the files the tests wrote.
+class TempCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!temp_dir().empty()) std::filesystem::remove_all(temp_dir());
+  }
+};
+const auto *const cleanup = ::testing::AddGlobalTestEnvironment(new TempCleanup);
+
+}  // namespace

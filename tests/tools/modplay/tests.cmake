@@ -1,0 +1,28 @@
+# The module player: its pieces and the whole program on tiny modules built
+# in code (gtest), and real modules against general module players.
+set(modplay_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/modplay)
+add_executable(modplay_tests ${modplay_tests_dir}/modplay_test.cpp)
+target_link_libraries(modplay_tests PRIVATE modplaylib GTest::gtest GTest::gtest_main)
+target_include_directories(modplay_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(modplay_tests PRIVATE MODPLAY_BIN="$<TARGET_FILE:modplay>")
+add_dependencies(modplay_tests modplay)
+gtest_discover_tests(modplay_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  PROPERTIES LABELS tools ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+  DISCOVERY_TIMEOUT 60)
+
+# Real modules from Debian packages, rendered by modplay (both readings) and
+# by xmp and openmpt123, compared by song length and per-tick loudness
+# envelope. Downloads the packages into the build tree (never installed,
+# never committed); needs apt-get, dpkg, xmp, openmpt123 and python3.
+add_test(NAME modplay.reference_modules
+         COMMAND python3 ${modplay_tests_dir}/reference_compare.py
+                 $<TARGET_FILE:modplay> ${CMAKE_BINARY_DIR}/reference-modules)
+set_tests_properties(modplay.reference_modules PROPERTIES LABELS "tools;slow;reference")
+
+# The playing path runs the replayer on SDL's audio thread while the main
+# thread shows the status: worth running under ThreadSanitizer.
+add_test(NAME modplay.sdl_playing_threads
+         COMMAND modplay_tests --gtest_filter=ModplayProgram.plays_through_sdl_to_the_end_without_a_terminal)
+set_tests_properties(modplay.sdl_playing_threads PROPERTIES
+  LABELS "tools;threads"
+  ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")

@@ -1,0 +1,181 @@
+#include "tools/modplay/session.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "music/loader.h"
+#include "music/mzx.h"
+#include "music/player.h"
+#include "music/songend.h"
+#include "sound/mixer.h"
+
+// ---- State ----------------------------------------------------------------
+namespace {
+// The module being played: the loader unpacks patterns in place and the
+// mixer's slots point into it, so it must stay put while it plays.
+std::vector<uint8_t> loaded;
+
+constexpr size_t header_size = 1084;  // title, 31 sample headers, order list, id
+constexpr size_t id_offset = 1080;
+
+// Text of a fixed-size name field: up to the first zero byte, unprintable
+// bytes shown as '.', trailing blanks removed.
+std::string field_text(const uint8_t *p, size_t n) {
+  std::string s;
+  for (size_t k = 0; k < n && p[k] != 0; k++) s += (p[k] >= 32 && p[k] < 127) ? char(p[k]) : '.';
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+unsigned word_at(const std::vector<uint8_t> &b, size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; }
+
+// Called after each tick the callback has started: counts it, or ends the
+// song (or, with loop, goes on past its end).
+bool tick_started(render_state &st) {
+  const pt_songend_state s = pt_songend_tick();
+  if (s != pt_song_playing && !st.loop) {
+    st.ended = true;
+    return false;
+  }
+  if (s == pt_song_repeats) pt_songend_reset();  // --loop: the song again
+  if (s == pt_song_stopped) {                     // --loop after F00: from the start
+    pt_jump(st.start);
+    pt_songend_reset();
+  }
+  st.ticks++;
+  int32_t pos, row;
+  pt_playing_row(pos, row);
+  st.position = pos;
+  st.row = row;
+  if (!st.loop && st.played.load() >= longest_song) {
+    st.ended = true;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string read_module(const std::string &path, module_file &m) {
+  m = module_file{};
+  m.path = path;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "is a directory";
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::strerror(errno);
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) m.bytes.insert(m.bytes.end(), chunk, chunk + got);
+  const bool failed = std::ferror(f);
+  const int err = errno;
+  std::fclose(f);
+  if (failed) return std::strerror(err);
+  const size_t size = m.bytes.size();
+  if (size < header_size)
+    return "not a module: " + std::to_string(size) + " bytes, less than a module header (1084)";
+  const uint8_t *id = &m.bytes[id_offset];
+  if (pt_channels_for_id(id) == 0) {
+    const bool printable = std::all_of(id, id + 4, [](uint8_t c) { return c >= 32 && c < 127; });
+    if (!printable) return "not a module: no format id at byte 1080";
+    return "unknown format id \"" + std::string(reinterpret_cast<const char *>(id), 4) + "\"";
+  }
+  const size_t needed = pt_module_size(m.bytes.data(), size);
+  if (size < needed)
+    return "truncated: " + std::to_string(size) + " bytes of the " + std::to_string(needed) +
+           " its header describes";
+  m.title = field_text(m.bytes.data(), 20);
+  for (int s = 1; s <= 31; s++) m.names[s] = field_text(&m.bytes[20 + 30 * size_t(s - 1)], 22);
+  return "";
+}
+
+void load_module(const module_file &m, bool accurate, int start) {
+  loaded = m.bytes;
+  sd_mix_init(output_rate);  // voices and slots of the previous module gone
+  mzx_reset();               // 50 ticks per second, no carry
+  mzx_get(loaded.data(), loaded.size());  // read_module checked it loads
+  pt_format_accurate = accurate;
+  pt_jump(start);
+  pt_songend_reset();
+}
+
+song_length measure_song(const module_file &m, bool accurate, int start) {
+  song_length len;
+  std::fill(std::begin(len.position_start), std::end(len.position_start), -1);
+  load_module(m, accurate, start);
+  for (;;) {
+    pt_play();
+    if (pt_songend_tick() != pt_song_playing) break;
+    int32_t pos, row;
+    pt_playing_row(pos, row);
+    if (pos >= 0 && pos < 128 && len.position_start[pos] < 0) len.position_start[pos] = len.samples;
+    len.samples += mzx_tick_samples();
+    len.ticks++;
+    if (len.samples >= longest_song) break;
+  }
+  return len;
+}
+
+std::string module_info(const module_file &m, const song_length &len, bool accurate) {
+  const std::vector<uint8_t> &b = m.bytes;
+  char line[160];
+  std::string out;
+  out += "file      " + m.path + "\n";
+  out += "title     " + m.title + "\n";
+  const uint8_t *id = &b[id_offset];
+  std::snprintf(line, sizeof line, "format    %.4s, %d channels\n", reinterpret_cast<const char *>(id),
+                pt_channels_for_id(id));
+  out += line;
+  std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s)\n", double(len.samples) / output_rate,
+                static_cast<long long>(len.ticks), accurate ? "format reading" : "as the demo");
+  out += line;
+  const int songlen = std::min<int>(b[950], 128);
+  std::snprintf(line, sizeof line, "orders    %d, restart %d:", songlen, b[951]);
+  out += line;
+  for (int k = 0; k < songlen; k++) out += " " + std::to_string(b[952 + k]);
+  out += "\nsamples   number, name, length in bytes, volume, finetune, loop start + length\n";
+  for (int s = 1; s <= 31; s++) {
+    const size_t h = 20 + 30 * size_t(s - 1);
+    const unsigned length = 2 * word_at(b, h + 22);
+    if (length == 0 && m.names[s].empty()) continue;
+    const int fine = b[h + 24] & 15;
+    const unsigned loopstart = 2 * word_at(b, h + 26), looplen = 2 * word_at(b, h + 28);
+    std::snprintf(line, sizeof line, "  %2d  %-22s %6u  %2d  %+d", s, m.names[s].c_str(), length,
+                  std::min<int>(b[h + 25], 64), fine < 8 ? fine : fine - 16);
+    out += line;
+    if (looplen > 2) out += "  " + std::to_string(loopstart) + " + " + std::to_string(looplen);
+    out += "\n";
+  }
+  return out;
+}
+
+int render_some(render_state &st, int16_t *out, int count) {
+  int done = 0;
+  while (done < count && !st.ended) {
+    if (mix_carry == 0) {  // nothing started yet: a 0-sample call runs the first tick
+      mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out + done), 0);
+      if (!tick_started(st)) break;
+    }
+    // Up to the end of the tick in progress; when the call reaches it,
+    // mix_newhand runs the next tick before it returns.
+    const int k = std::min<int>(mix_carry, count - done);
+    const bool whole = k == mix_carry;
+    mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out + done), k * 2);
+    done += k;
+    st.played += k;
+    if (whole) tick_started(st);
+  }
+  return done;
+}
+
+bool jump_position(render_state &st, int pos, const song_length &len) {
+  if (pos >= pt_songlen) return false;
+  if (pos < 0) pos = 0;
+  pt_jump(pos);
+  pt_songend_reset();
+  if (len.position_start[pos] >= 0) st.played = len.position_start[pos];
+  return true;
+}

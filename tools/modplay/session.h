@@ -1,0 +1,67 @@
+// One module file in the player: reading and checking it, what --info shows,
+// the song's length, and rendering it tick by tick through the demo's
+// replayer, mixer and audio callback (mix_newhand) without any device.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int output_rate = 44100;  // Hz, mono, signed 16-bit
+// Longest song rendered or measured when it never comes back to a played row
+// (a pattern loop left unfinished by a jump): 60 minutes of samples.
+constexpr int64_t longest_song = int64_t(output_rate) * 60 * 60;
+
+struct module_file {
+  std::string path;
+  std::vector<uint8_t> bytes;  // the whole file, as read
+  std::string title;           // printable, trailing blanks removed
+  std::string names[32];       // sample names 1..31, the same way
+};
+
+// Reads path and checks it is a loadable module. Returns an empty string, or
+// what is wrong in a few words ("is a directory", "not a module: ...",
+// "unknown format id ...", "truncated: ...", the system's reason for an
+// unreadable file).
+std::string read_module(const std::string &path, module_file &m);
+
+// Loads a copy of m.bytes into the mixer's slots and the replayer (mixer
+// voices and slots reset first, hooks must be installed) with the chosen
+// reading, then places the player so that its next tick starts order
+// position start. The copy lives until the next load.
+void load_module(const module_file &m, bool accurate, int start);
+
+// The song's length from order position start with the loaded module's
+// reading: samples and ticks up to its end (song end as general players see
+// it), and the sample at which each order position's first row played starts
+// (-1 when never reached). Runs the replayer without mixing; reload the
+// module before playing it.
+struct song_length {
+  int64_t samples = 0;
+  int64_t ticks = 0;
+  int64_t position_start[128];
+};
+song_length measure_song(const module_file &m, bool accurate, int start);
+
+// --info text for a module loaded by read_module.
+std::string module_info(const module_file &m, const song_length &len, bool accurate);
+
+// Playing state of the loaded module, shared between the thread that renders
+// (SDL's audio thread, under the device lock) and the main thread.
+struct render_state {
+  bool loop = false;               // play on past the song's end
+  int start = 0;                   // order position a --loop restart goes to
+  std::atomic<bool> ended{false};  // the song is over; render_some mixes nothing more
+  std::atomic<int64_t> played{0};  // samples mixed so far (or the jump target's time)
+  int64_t ticks = 0;               // ticks started, the first included, the end's excluded
+  std::atomic<int> position{0};    // order position and row of the last tick
+  std::atomic<int> row{0};         // that belongs to the song
+};
+
+// Mixes up to count samples of the loaded module into out and returns how
+// many it mixed: fewer than count only when the song ended.
+int render_some(render_state &st, int16_t *out, int count);
+
+// Moves the playback to order position pos (the next tick starts it); call
+// with the device locked. Returns false when pos is past the song's order list.
+bool jump_position(render_state &st, int pos, const song_length &len);
