@@ -1,13 +1,13 @@
 # The module player: its pieces and the whole program on tiny modules built
 # in code (gtest), and real modules against general module players.
 set(modplay_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/modplay)
-add_executable(modplay_tests ${modplay_tests_dir}/modplay_test.cpp)
+add_executable(modplay_tests ${modplay_tests_dir}/modplay_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/headless_env.cpp)
 target_link_libraries(modplay_tests PRIVATE modplaylib GTest::gtest GTest::gtest_main)
 target_include_directories(modplay_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(modplay_tests PRIVATE MODPLAY_BIN="$<TARGET_FILE:modplay>")
 add_dependencies(modplay_tests modplay)
 gtest_discover_tests(modplay_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES LABELS tools ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+  PROPERTIES LABELS tools
   DISCOVERY_TIMEOUT 60)
 
 # Real modules from Debian packages, rendered by modplay (both readings) and
