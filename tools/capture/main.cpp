@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <csignal>
@@ -203,7 +204,7 @@ class y4m_writer {
 class y4m_thread {
  public:
   y4m_thread(const std::string &path, int scale)
-      : writer_(new y4m_writer(path, scale)), thread_([this] { run(); }) {}
+      : writer_(std::make_unique<y4m_writer>(path, scale)), thread_([this] { run(); }) {}
   void frame(const capture_screen &s) {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return queue_.size() < max_queued; });
@@ -218,7 +219,6 @@ class y4m_thread {
     }
     thread_.join();
     writer_->close();
-    delete writer_;
   }
 
  private:
@@ -235,7 +235,7 @@ class y4m_thread {
       writer_->frame(s);
     }
   }
-  y4m_writer *writer_;
+  std::unique_ptr<y4m_writer> writer_;  // large: three 64 KB tables
   std::mutex mutex_;
   std::condition_variable ready_, room_;
   std::deque<capture_screen> queue_;
@@ -387,15 +387,16 @@ int main(int argc, char **argv) {
   }
 
   std::string video_wav;
-  ffmpeg_writer *video = nullptr;
+  std::unique_ptr<ffmpeg_writer> video;
   if (!o.video.empty()) {
     video_wav = temp_wav();
     const std::string e = write_wav(video_wav, sound.samples.data(), sound.samples.size());
     if (!e.empty()) fail("cannot write " + video_wav + ": " + e);
     signal(SIGPIPE, SIG_IGN);
-    video = new ffmpeg_writer(o.video, video_wav, o.scale);
+    video = std::make_unique<ffmpeg_writer>(o.video, video_wav, o.scale);
   }
-  y4m_thread *y4m = o.y4m.empty() ? nullptr : new y4m_thread(o.y4m, o.scale);
+  std::unique_ptr<y4m_thread> y4m;
+  if (!o.y4m.empty()) y4m = std::make_unique<y4m_thread>(o.y4m, o.scale);
 
   // Which frame each picture output takes: the first whose position is at
   // least the one asked for.
