@@ -1,13 +1,16 @@
 #include "tools/common/wav.h"
 
-#include <sndfile.h>
 
-std::string write_wav(const std::string &path, const int16_t *samples, size_t count, int rate) {
+SNDFILE *open_wav_for_writing(const std::string &path, int rate) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
+  return sf_open(path.c_str(), SFM_WRITE, &info);
+}
+
+std::string write_wav(const std::string &path, const int16_t *samples, size_t count, int rate) {
+  SNDFILE *f = open_wav_for_writing(path, rate);
   if (!f) return sf_strerror(nullptr);
   sf_count_t written = sf_write_short(f, samples, sf_count_t(count));
   std::string error = written == sf_count_t(count) ? "" : sf_strerror(f);

@@ -1,8 +1,15 @@
 // 44100 Hz mono 16-bit WAV files through libsndfile.
 #pragma once
+#include <sndfile.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Opens path for writing 16-bit mono WAV at rate Hz, for callers that write
+// as they render (sf_write_short, then sf_close). Null on failure, with the
+// reason in sf_strerror(nullptr).
+SNDFILE *open_wav_for_writing(const std::string &path, int rate = 44100);
 
 // Writes the samples to path. Returns an empty string on success, else the
 // reason (libsndfile's text).

@@ -13,7 +13,7 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
-#include <sndfile.h>
+#include "tools/common/wav.h"
 #include "tools/modplay/session.h"
 #include "tools/modplay/term.h"
 
@@ -231,11 +231,7 @@ int main(int argc, char **argv) {
 
   SNDFILE *wav = nullptr;  // --wav: 44100 Hz mono 16-bit, written as it renders
   if (!o.wav.empty()) {
-    SF_INFO info{};
-    info.samplerate = output_rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    wav = sf_open(o.wav.c_str(), SFM_WRITE, &info);
+    wav = open_wav_for_writing(o.wav, output_rate);
     if (!wav) {
       std::fprintf(stderr, "modplay: %s: %s\n", o.wav.c_str(), sf_strerror(nullptr));
       return 1;
