@@ -19,7 +19,6 @@ int32_t mix_carry;      // samples of the tick in progress still to mix, 0 at st
 
 namespace {
 constexpr int output_rate = 44100;  // Hz, the device's rate
-
 }  // namespace
 
 // 44100 / mzx_rate (882 at 50), or 44100 x 5 / (2 x tempo) when the format is

@@ -8,8 +8,6 @@
 #include "effects/effects.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "sound/mixer.h"
-#include "sound/sd.h"
 
 namespace {
 
@@ -23,11 +21,7 @@ std::string capture_setup() {
   if (readall() != 0) return "Problem loading datas";
   init_effects();
   make_palette(1, 0);
-  // The mixer without a device: the channel hooks and the mixer at 44100 Hz,
-  // main volume 64, as the music interface sets them up.
-  sd_mix_setfunctions();
-  sd_mix_init(44100);
-  sd_setmainvolume(64);
+  mzx_init_nodevice();  // the mixer at 44100 Hz, main volume 64, no device
   if (!mzx_get(musakki, musakki_size)) return std::string("data/tehas2.mod: ") + pt_errorstr;
   mzx_rate = 50;  // ticks per second, as mzx_start(50) sets it
   return "";
