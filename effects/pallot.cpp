@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/rng.h"
 #include "effects/effects.h"
 
 // ---- State -----------------------------------------------------------------
@@ -101,12 +102,12 @@ void pallot(uint8_t *frame, int32_t time, int32_t block_w, int32_t block_h, int3
   if (block_h > 24) block_h = 24;
   if (sizes < 1) sizes = 1;
 
-  // Random field: one rand() % sizes per block, in row order; cells not
-  // covered by whole blocks stay 0. rand() is never seeded, as specified.
+  // Random field: one ulv_rand() % sizes per block, in row order; cells not
+  // covered by whole blocks stay 0. the generator is never seeded here, as specified.
   std::memset(ball_scr, 0, sizeof ball_scr);
   for (int32_t by = 0; by < 24 / block_h; by++)
     for (int32_t bx = 0; bx < 40 / block_w; bx++) {
-      const uint8_t value = static_cast<uint8_t>(std::rand() % sizes);
+      const uint8_t value = static_cast<uint8_t>(ulv_rand() % sizes);
       for (int32_t i = 0; i < block_h; i++)
         std::memset(ball_scr + (by * block_h + i) * 40 + bx * block_w, value, block_w);
     }

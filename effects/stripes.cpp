@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/data.h"
+#include "core/rng.h"
 #include "effects/effects.h"
 
 // ---- State -----------------------------------------------------------------
@@ -34,10 +35,10 @@ void stripes_osa(uint8_t *frame, int32_t time) {
   // lot, from 49 on a pause ends with chance (m - 47)/2000 per call.
   int32_t m = ++strip_counter;
   if (m == 48) {
-    strip_sel = std::rand() % 5;
-    strip_next_tile = std::rand() % 7;
+    strip_sel = ulv_rand() % 5;
+    strip_next_tile = ulv_rand() % 7;
   } else {
-    const int r = std::rand();
+    const int r = ulv_rand();
     if (r % 2000 + 47 < m) strip_counter = m = 0;
   }
   if (m == 47) strip_tile[strip_sel] = strip_next_tile;

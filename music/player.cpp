@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/rng.h"
 #include "music/loader.h"
 #include "sound/sd.h"
 
@@ -54,7 +55,7 @@ constexpr int16_t pt_squaretable[64] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256};
 int16_t pt_ramptable[64];  // 255 - 8k: 255 down to -249
-int16_t pt_randtable[64];  // (rand() mod 511) - 256: -256..254
+int16_t pt_randtable[64];  // (ulv_rand() mod 511) - 256: -256..254
 const int16_t *const pt_waveforms[4] = {pt_sinetable, pt_ramptable, pt_squaretable, pt_randtable};
 const int16_t *pt_vibratotable = pt_sinetable;   // shared by every channel
 const int16_t *pt_tremolotable = pt_sinetable;   // shared by every channel
@@ -365,7 +366,7 @@ void pt_init() {
   pt_vibratotable = pt_sinetable;
   pt_tremolotable = pt_sinetable;
   for (int k = 0; k < 64; k++) {
-    const int r = std::rand();
+    const int r = ulv_rand();
     pt_ramptable[k] = int16_t(255 - 8 * k);
     pt_randtable[k] = int16_t(r % 511 - 256);
   }

@@ -40,7 +40,7 @@ extern bool pt_format_accurate;
 
 // Resets the player for the module pt_takemod loaded: order position -1,
 // row 63, speed 6, tempo 125, tick 5, so the first pt_play starts row 0 of
-// order position 0. Fills the ramp and random waveforms (uses rand()).
+// order position 0. Fills the ramp and random waveforms (draws from ulv_rand).
 void pt_init();
 // One tick. Calls no hook when no module is loaded (pt_channels 0).
 int pt_play();

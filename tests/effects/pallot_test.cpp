@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/rng.h"
 #include "effects/effects.h"
 
 namespace {
@@ -120,10 +121,10 @@ TEST_F(Pallot, letters_raise_random_cells_but_never_past_15) {
   // but column 0, whose x = 3584 - 18 * 203 = -70 is outside the glyph.
   for (int row = 0; row < 24; row++)
     for (int col = 0; col < 32; col++) set_glyph_pixel(1, row, col, 255);
-  std::srand(77);
+  ulv_srand(77);
   std::vector<int> random(960);
-  for (int &v : random) v = std::rand() % 8;
-  std::srand(77);
+  for (int &v : random) v = ulv_rand() % 8;
+  ulv_srand(77);
   pallot(frame.data(), 0, 1, 1, 8, 9);
   for (int r = 0; r < 24; r++)
     for (int q = 0; q < 40; q++) {
@@ -137,10 +138,10 @@ TEST_F(Pallot, random_field_fills_whole_blocks_in_row_order) {
   // rows 20 to 23 stay 0. The glyph image is black, so letters add nothing,
   // but every cell inside a glyph's box (at T = 10000 the whole grid) is
   // limited to 15.
-  std::srand(5);
+  ulv_srand(5);
   std::vector<int> random(13 * 4);
-  for (int &v : random) v = std::rand() % 200;
-  std::srand(5);
+  for (int &v : random) v = ulv_rand() % 200;
+  ulv_srand(5);
   pallot(frame.data(), 1000, 3, 5, 200, 10);
   int above_15 = 0;
   for (int v : random) above_15 += v > 15;

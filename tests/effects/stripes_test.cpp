@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "core/rng.h"
 #include "effects/effects.h"
 
 namespace {
@@ -109,15 +110,15 @@ TEST_F(Stripes, slide_moves_one_row_per_call_and_completes_on_call_47) {
 TEST_F(Stripes, next_change_is_drawn_by_lot_and_starts_when_the_pause_ends) {
   for (int m = 1; m <= 47; m++) stripes_osa(frame.data(), 0);
   // Replay the random numbers that calls 48 onwards will draw.
-  std::srand(2024);
-  const int sel = std::rand() % 5;
-  const int next = std::rand() % 7;
+  ulv_srand(2024);
+  const int sel = ulv_rand() % 5;
+  const int next = ulv_rand() % 7;
   int restart_call = 0;
   for (int m = 49; m <= 2047 && !restart_call; m++)
-    if (std::rand() % 2000 + 47 < m) restart_call = m;
+    if (ulv_rand() % 2000 + 47 < m) restart_call = m;
   ASSERT_GT(restart_call, 48);
 
-  std::srand(2024);
+  ulv_srand(2024);
   int tiles[5] = {1, 1, 4, 5, 6};
   for (int m = 48; m < restart_call; m++) stripes_osa(frame.data(), 0);
   expect_plain_band(140, 0, tiles);  // pause: nothing moves

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/rng.h"
 #include "fixtures.h"
 
 namespace {
@@ -284,10 +285,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, Effects, ::testing::ValuesIn(effect_cases),
                          [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(Player, vibrato_with_the_random_waveform_uses_the_table_pt_init_filled) {
-  std::srand(1234);
+  ulv_srand(1234);
   int expect_table[64];
-  for (int k = 0; k < 64; k++) expect_table[k] = std::rand() % 511 - 256;
-  std::srand(1234);
+  for (int k = 0; k < 64; k++) expect_table[k] = ulv_rand() % 511 - 256;
+  ulv_srand(1234);
   start(make({{0, 0, 1, 428, 4, 0x88}, {0, 1, 0, 0, 0xE, 0x43}}, 4));
   fx::play(4);
   EXPECT_EQ(fx::sent(fx::per, 0, 4),
@@ -296,10 +297,10 @@ TEST_F(Player, vibrato_with_the_random_waveform_uses_the_table_pt_init_filled) {
 }
 
 TEST_F(Player, tremolo_with_the_random_waveform_uses_the_table_pt_init_filled) {
-  std::srand(99);
+  ulv_srand(99);
   int expect_table[64];
-  for (int k = 0; k < 64; k++) expect_table[k] = std::rand() % 511 - 256;
-  std::srand(99);
+  for (int k = 0; k < 64; k++) expect_table[k] = ulv_rand() % 511 - 256;
+  ulv_srand(99);
   start(make({{0, 0, 1, 428, 7, 0x88}, {0, 1, 0, 0, 0xE, 0x73}}, 4));
   fx::play(4);
   auto v = [&](int pos) { return std::clamp(32 + expect_table[pos] * 16 / 127, 0, 64); };

@@ -1,0 +1,18 @@
+// The project's one pseudo-random generator. It draws exactly the sequence of
+// the C library's rand() on glibc (the 31-word additive-feedback generator,
+// default seed 1), so that every build, whatever its C library, computes the
+// same strips, ball field and random waveform as the native demo.
+//
+// Not thread-safe: main thread only (the effects and pt_init).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t ulv_rand_max = 2147483647;  // largest value ulv_rand returns
+
+// Next value, 0..ulv_rand_max.
+int32_t ulv_rand();
+
+// Restarts the sequence from a seed, as srand() does (seed 0 acts as 1). The
+// sequence before any call to this is that of seed 1.
+void ulv_srand(uint32_t seed);
