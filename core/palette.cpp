@@ -35,6 +35,44 @@ uint32_t rescale(uint32_t c, int from_bits, int to_bits) {
   return (c * to_max + from_max / 2) / from_max;
 }
 
+// Fills out[0..255] with screen_palette in the format of the target's masks.
+template <typename Entry>
+void entries_for_target(const screen_target &target, Entry out[256]) {
+  int rs, rb, gs, gb, bs, bb;
+  mask_bits(target.rmask, rs, rb);
+  mask_bits(target.gmask, gs, gb);
+  mask_bits(target.bmask, bs, bb);
+  for (int i = 0; i < 256; i++) {
+    const uint32_t e = screen_palette[i];
+    const uint32_t r = rescale(e >> 11, 5, rb), g = rescale((e >> 5) & 63, 6, gb),
+                   b = rescale(e & 31, 5, bb);
+    out[i] = Entry((r << rs) | (g << gs) | (b << bs));
+  }
+}
+
+// One picture row of 320 pixels, each repeated scale times, then the row
+// copied to the scale - 1 surface rows below it.
+template <typename Pixel>
+void convert_rows(const uint8_t *src, const screen_target &target, const Pixel pal[256]) {
+  const size_t pitch = size_t(target.pitch);
+  const size_t n = size_t(target.scale);
+  const size_t row_bytes = screen_width * n * sizeof(Pixel);
+  uint8_t *row = static_cast<uint8_t *>(target.pixels) +
+                 (size_t(target.top) + size_t(picture_top) * n) * pitch +
+                 size_t(target.left) * sizeof(Pixel);
+  for (int y = 0; y < picture_rows; y++, src += screen_width) {
+    Pixel *out = reinterpret_cast<Pixel *>(row);
+    if (n == 1) {
+      for (int x = 0; x < screen_width; x++) out[x] = pal[src[x]];
+    } else {
+      for (int x = 0; x < screen_width; x++)
+        for (size_t k = 0; k < n; k++) *out++ = pal[src[x]];
+    }
+    for (size_t k = 1; k < n; k++) std::memcpy(row + k * pitch, row, row_bytes);
+    row += n * pitch;
+  }
+}
+
 }  // namespace
 
 void palette_for_target(const screen_target &target, uint16_t out[256]) {
@@ -42,22 +80,17 @@ void palette_for_target(const screen_target &target, uint16_t out[256]) {
     std::memcpy(out, screen_palette, sizeof screen_palette);
     return;
   }
-  int rs, rb, gs, gb, bs, bb;
-  mask_bits(target.rmask, rs, rb);
-  mask_bits(target.gmask, gs, gb);
-  mask_bits(target.bmask, bs, bb);
-  for (int i = 0; i < 256; i++) {
-    uint32_t e = screen_palette[i];
-    uint32_t r = rescale(e >> 11, 5, rb), g = rescale((e >> 5) & 63, 6, gb),
-             b = rescale(e & 31, 5, bb);
-    out[i] = uint16_t((r << rs) | (g << gs) | (b << bs));
-  }
+  entries_for_target(target, out);
+}
+
+void palette_for_target(const screen_target &target, uint32_t out[256]) {
+  entries_for_target(target, out);
 }
 
 void convert_buffer(const uint8_t *src, const screen_target &target, const uint16_t pal[256]) {
-  uint8_t *row = static_cast<uint8_t *>(target.pixels) + size_t(picture_top) * size_t(target.pitch);
-  for (int y = 0; y < picture_rows; y++, row += target.pitch, src += screen_width) {
-    uint16_t *out = reinterpret_cast<uint16_t *>(row);
-    for (int x = 0; x < screen_width; x++) out[x] = pal[src[x]];
-  }
+  convert_rows(src, target, pal);
+}
+
+void convert_buffer(const uint8_t *src, const screen_target &target, const uint32_t pal[256]) {
+  convert_rows(src, target, pal);
 }
