@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Builds the demo and runs it from build/, which holds its data/ folder.
-# Arguments go to the demo (./run.sh -w toggles full screen).
-# Without a display, renders the demo to build/ulvenrak.mp4 instead.
+# Arguments go to the demo (./run.sh -w toggles full screen, ./run.sh --scale 3
+# opens a 960x720 window). Without a display, renders the demo to
+# build/ulvenrak.mp4 instead, enlarged by --scale N (default 2).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
 ulv_install $ULV_BUILD_PACKAGES
+ulv_install_sdl
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   ulv_install ffmpeg
   ulv_build build
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo to a video instead." >&2
-  (cd build && ./ulvenrak-capture --video ulvenrak.mp4 --scale 2)
+  scale=2
+  args=("$@")
+  for ((i = 0; i < ${#args[@]}; i++)); do
+    case ${args[i]} in
+      --scale) scale=${args[i + 1]:-2} ;;
+      --scale=*) scale=${args[i]#--scale=} ;;
+    esac
+  done
+  (cd build && ./ulvenrak-capture --video ulvenrak.mp4 --scale "$scale")
   echo "The demo is in $(pwd)/build/ulvenrak.mp4" >&2
   exit 0
 fi

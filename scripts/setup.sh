@@ -1,8 +1,9 @@
 # Shared set-up for run.sh and test.sh: installs missing Debian packages and
 # configures and builds the project in build/. Source it; do not run it.
 
-# Packages needed to build and run the demo and its tools.
-ULV_BUILD_PACKAGES="build-essential cmake pkg-config libsdl1.2-dev libgtest-dev libbenchmark-dev
+# Packages needed to build and run the demo and its tools. SDL 1.2 is not in
+# the list: ulv_install_sdl takes whichever package provides it.
+ULV_BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libbenchmark-dev
   libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core"
 
 # Installs the packages of "$@" that are not installed yet.
@@ -22,6 +23,21 @@ ulv_install() {
   fi
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# SDL 1.2 for building: any development package that gives pkg-config the
+# module "sdl" will do, the classic library (libsdl1.2-dev on Debian 12) or
+# its replacement on top of SDL 2 (libsdl1.2-compat-dev on Debian 12, named
+# libsdl1.2-dev from Debian 13 on). The two conflict, so one that is there
+# is never swapped for the other; with neither, the classic one is installed
+# (on newer Debian that name brings the replacement).
+ulv_install_sdl() {
+  if pkg-config --exists sdl 2>/dev/null; then return 0; fi
+  local p
+  for p in libsdl1.2-dev libsdl1.2-compat-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && return 0
+  done
+  ulv_install libsdl1.2-dev
 }
 
 # Configures and builds build/ (or the folder in $1 with extra cmake options
