@@ -41,13 +41,15 @@ int main(int argc, char **argv) {
                  byte_order = be32(&d[28]), bpp = be32(&d[44]), bytes_per_line = be32(&d[48]),
                  rgb_mask = be32(&d[56]) | be32(&d[60]) | be32(&d[64]), ncolors = be32(&d[76]);
   const size_t image = size_t(header_size) + size_t(ncolors) * 12;
-  if (width != want_w || height != want_h || bpp != 32 || image + size_t(bytes_per_line) * height > d.size()) {
+  if (width != want_w || height != want_h || (bpp != 32 && bpp != 24) || image + size_t(bytes_per_line) * height > d.size()) {
     std::fprintf(stderr, "xwd_check: unexpected dump %ux%u, %u bits per pixel\n", width, height, bpp);
     return 2;
   }
   auto pixel = [&](uint32_t x, uint32_t y) {
-    const uint8_t *p = &d[image + size_t(y) * bytes_per_line + size_t(x) * 4];
-    uint32_t v = byte_order ? be32(p) : (uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+    // 32 or 24 bits a pixel (a dump of the whole screen can be either).
+    const uint8_t *p = &d[image + size_t(y) * bytes_per_line + size_t(x) * (bpp / 8)];
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < bpp / 8; k++) v = byte_order ? v << 8 | p[k] : v | uint32_t(p[k]) << (8 * k);
     return v & rgb_mask;
   };
   const uint32_t left = (width - 320 * scale) / 2, top = (height - 240 * scale) / 2;
