@@ -10,7 +10,7 @@ ulv_install $ULV_BUILD_PACKAGES
 ulv_install_sdl
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   ulv_install ffmpeg
-  ulv_build build
+  ulv_build_targets ulvenrak-capture ulv_data
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo to a video instead." >&2
   scale=2
   args=("$@")
@@ -20,10 +20,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       --scale=*) scale=${args[i]#--scale=} ;;
     esac
   done
-  (cd build && ./ulvenrak-capture --video ulvenrak.mp4 --scale "$scale")
+  # veryfast: about half the encoding time of x264's default for a file a few
+  # per cent larger; ulvenrak-capture --preset medium makes the smallest.
+  (cd build && ./ulvenrak-capture --video ulvenrak.mp4 --scale "$scale" --preset veryfast)
   echo "The demo is in $(pwd)/build/ulvenrak.mp4" >&2
   exit 0
 fi
-ulv_build build
+ulv_build_targets ulvenrak ulv_data
 cd build
 exec ./ulvenrak "$@"

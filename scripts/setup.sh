@@ -48,3 +48,10 @@ ulv_build() {
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
     cmake --build "$dir" -j"$(nproc)"
 }
+
+# Configures build/ and builds only the targets named: what run.sh runs,
+# without the tests, benchmarks and other tools.
+ulv_build_targets() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    cmake --build build -j"$(nproc)" --target "$@"
+}
