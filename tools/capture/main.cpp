@@ -182,8 +182,13 @@ class y4m_writer {
     for (int y = 0; y < 240; y++) {
       const uint16_t *src = &s.pixels[y * 320];
       uint8_t *row = yp + size_t(y) * scale_ * w;
-      for (int x = 0, o = 0; x < 320; x++)
-        for (int k = 0; k < scale_; k++) row[o++] = lut_y_[src[x]];
+      if (scale_ == 1)
+        luma_row<1>(src, row);
+      else if (scale_ == 2)
+        luma_row<2>(src, row);
+      else
+        for (int x = 0, o = 0; x < 320; x++)
+          for (int k = 0; k < scale_; k++) row[o++] = lut_y_[src[x]];
       for (int k = 1; k < scale_; k++) std::memcpy(row + size_t(k) * w, row, size_t(w));
     }
     // Chroma: the screen pixel under the top-left of each 2x2 block.
@@ -203,6 +208,13 @@ class y4m_writer {
   }
 
  private:
+  // One screen row of 320 pixels as luma, each pixel S times.
+  template <int S>
+  void luma_row(const uint16_t *src, uint8_t *row) const {
+    for (int x = 0; x < 320; x++)
+      for (int k = 0; k < S; k++) row[S * x + k] = lut_y_[src[x]];
+  }
+
   FILE *fp_;
   int scale_;
   std::string path_;
@@ -347,16 +359,18 @@ class contact_sheet {
   std::vector<uint8_t> rgb_;
 };
 
-// Progress on stderr: a bar redrawn every second of the demo on a terminal,
-// otherwise one line at every tenth of the frames. With --video the frames
-// wait for the encoder, so this is the encoding's progress too.
+// Progress on stderr: a bar redrawn every second of the demo on a terminal;
+// otherwise, for long work (lines = true), one line at every tenth of the
+// frames. With --video the frames wait for the encoder, so this is the
+// encoding's progress too.
 class progress {
  public:
-  explicit progress(size_t total) : total_(total), tty_(isatty(2)), start_(clock::now()) {}
+  progress(size_t total, bool lines) : total_(total), tty_(isatty(2)), lines_(lines), start_(clock::now()) {}
   void update(size_t done, int32_t position) {
     const double secs = std::chrono::duration<double>(clock::now() - start_).count();
     const double speed = secs > 0 ? done / double(capture_fps) / secs : 0;
     if (!tty_) {
+      if (!lines_) return;
       if (done * 10 / total_ != (done - 1) * 10 / total_)
         std::fprintf(stderr, "ulvenrak-capture: %3zu %% of the frames, position %d, %.0fx real time\n",
                      done * 100 / total_, position, speed);
@@ -372,7 +386,7 @@ class progress {
  private:
   using clock = std::chrono::steady_clock;
   size_t total_;
-  bool tty_;
+  bool tty_, lines_;
   clock::time_point start_;
 };
 
@@ -434,7 +448,7 @@ int main(int argc, char **argv) {
   contact_sheet sheet(sheet_count);
 
   const bool pictures = video || y4m || !o.frames.empty() || !o.sheet.empty();
-  progress bar(sound.positions.size());
+  progress bar(sound.positions.size(), video != nullptr);
   std::vector<uint8_t> rgb;
   bool failed = false;
   if (pictures) render_frames(sound, [&](size_t k, const capture_screen &s) {
