@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""The performance table: instructions per output sample of modplay, xmp and
+openmpt123 (callgrind) on real modules and on the same modules widened to 8
+and 32 channels, wall-time ratios from the same run, the capture's speed, and
+the time to the first picture from a fresh clone.
+
+Usage: bench.py BUILD_DIR [--quick]
+  --quick  skip the fresh-clone timings (two builds from nothing)
+
+The real modules are those the reference test fetches (Debian game packages,
+downloaded with apt-get download into BUILD_DIR/reference-modules, never
+installed or committed).
+"""
+import glob
+import importlib.util
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEMO_SECONDS = 197.76  # position 2548
+RUNS = 3  # timed runs per command; the median is quoted
+
+
+def load_reference_compare():
+    path = os.path.join(ROOT, "tests", "tools", "modplay", "reference_compare.py")
+    spec = importlib.util.spec_from_file_location("reference_compare", path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+def widen(src, dst, channels):
+    """A 4-channel M.K. module with every row copied across `channels`
+    channels (ids 8CHN or 32CH); samples and order list unchanged."""
+    data = open(src, "rb").read()
+    assert data[1080:1084] == b"M.K.", src
+    orders = data[950]
+    patterns = max(data[952:952 + 128]) + 1
+    head = bytearray(data[:1084])
+    head[1080:1084] = b"8CHN" if channels == 8 else b"%dCH" % channels
+    body = bytearray()
+    for p in range(patterns):
+        for r in range(64):
+            row = data[1084 + (p * 64 + r) * 16:1084 + (p * 64 + r) * 16 + 16]
+            body += row * (channels // 4)
+    rest = data[1084 + patterns * 1024:]
+    with open(dst, "wb") as f:
+        f.write(head + body + rest)
+    del orders
+
+
+def wav_frames(path):
+    # 16-bit PCM WAV: frames from the data chunk's size, any channel count.
+    with open(path, "rb") as f:
+        d = f.read()
+    channels = int.from_bytes(d[22:24], "little")
+    k = 12
+    while k + 8 <= len(d):
+        size = int.from_bytes(d[k + 4:k + 8], "little")
+        if d[k:k + 4] == b"data":
+            return min(size, len(d) - k - 8) // (2 * channels)
+        k += 8 + size + (size & 1)
+    return 0
+
+
+def players(modplay, mod, out):
+    return {
+        "modplay": [modplay, "--wav", out, mod],
+        "xmp": ["xmp", "--norc", "--nocmd", "-q", "-m", "-f", "44100", "-b", "16", "-i", "nearest", "-P", "0",
+                "-o", out, mod],
+        "openmpt123": ["openmpt123", "--batch", "--quiet", "--samplerate", "44100", "--channels", "1",
+                       "--no-float", "--filter", "1", "--ramping", "0", "--repeat", "0", "--force", "-o", out, mod],
+    }
+
+
+def callgrind_ir(cmd, work):
+    out = os.path.join(work, "cg.out")
+    r = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + cmd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    m = re.search(r"Collected : (\d+)", r.stderr)
+    os.remove(out)
+    return int(m.group(1))
+
+
+def wall(cmd, runs=RUNS, cwd=None):
+    times = []
+    for _ in range(runs):
+        t = time.perf_counter()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, cwd=cwd)
+        times.append(time.perf_counter() - t)
+    return statistics.median(times)
+
+
+def music_table(build, work):
+    rc = load_reference_compare()
+    mods = rc.fetch(os.path.join(build, "reference-modules"))
+    # Three 4-channel modules of different character, and each widened.
+    chosen = [m for m in mods if os.path.basename(m) in ("hiscore.mod", "waterfal.mod", "gluppobe.mod")]
+    if not chosen:
+        chosen = mods[:3]
+    cases = []
+    for m in chosen:
+        name = os.path.splitext(os.path.basename(m))[0]
+        cases.append((name + " (4)", m))
+        for ch in (8, 32):
+            w = os.path.join(work, "%s_%d.mod" % (name, ch))
+            widen(m, w, ch)
+            cases.append(("%s (%d)" % (name, ch), w))
+    modplay = os.path.join(build, "modplay")
+    print("\nInstructions per output sample (callgrind, whole runs) and wall-time ratios (median of %d)" % RUNS)
+    print("%-18s %9s %9s %9s %9s %9s" % ("module (channels)", "modplay", "xmp", "openmpt", "xmp/mp", "mpt/mp"))
+    for label, mod in cases:
+        ir, secs = {}, {}
+        for k, cmd in players(modplay, mod, os.path.join(work, "out.wav")).items():
+            ir[k] = callgrind_ir(cmd, work) / max(1, wav_frames(os.path.join(work, "out.wav")))
+            secs[k] = wall(cmd)
+        print("%-18s %9.1f %9.1f %9.1f %8.2fx %8.2fx" % (
+            label, ir["modplay"], ir["xmp"], ir["openmpt123"], secs["xmp"] / secs["modplay"],
+            secs["openmpt123"] / secs["modplay"]))
+
+
+def capture_table(build, work):
+    shm = "/dev/shm" if os.path.isdir("/dev/shm") else work
+    y4m, wav = os.path.join(shm, "ulv-bench.y4m"), os.path.join(shm, "ulv-bench.wav")
+    capture = os.path.join(build, "ulvenrak-capture")
+    print("\nCapture of the whole demo (%.2f s), median of %d" % (DEMO_SECONDS, RUNS))
+    t = wall([capture, "--y4m", y4m, "--wav", wav], cwd=build)
+    print("  Y4M and WAV to %-9s %6.2f s  %5.0fx real time" % (shm, t, DEMO_SECONDS / t))
+    for f in (y4m, wav):
+        os.remove(f)
+    bench = os.path.join(build, "bench", "capture_bench")
+    if os.path.exists(bench):
+        r = subprocess.run([bench, "--benchmark_format=csv"], cwd=build, capture_output=True, text=True,
+                           check=True)
+        for line in r.stdout.splitlines():
+            if line.startswith('"BM_capture_compute'):
+                secs = float(line.split(",")[3]) / 1e9  # cpu_time in ns
+                print("  compute alone (frames and sound) %6.2f s  %5.0fx real time" % (secs, DEMO_SECONDS / secs))
+
+
+def fresh_clone_times(work):
+    print("\nTime to the first picture from a fresh clone (packages installed)")
+    env = dict(os.environ)
+    for k in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(k, None)
+    d = os.path.join(work, "clone-headless")
+    subprocess.run(["git", "clone", "-q", ROOT, d], check=True)
+    t = time.perf_counter()
+    subprocess.run(["./run.sh"], cwd=d, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    print("  no display: ./run.sh until build/ulvenrak.mp4 exists  %6.1f s" % (time.perf_counter() - t))
+    shutil.rmtree(d)
+
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("  with a display: skipped (needs Xvfb and xdotool)")
+        return
+    d = os.path.join(work, "clone-window")
+    subprocess.run(["git", "clone", "-q", ROOT, d], check=True)
+    xvfb = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+                            stderr=subprocess.DEVNULL)
+    env["DISPLAY"] = ":97"
+    env["SDL_AUDIODRIVER"] = "dummy"
+    t = time.perf_counter()
+    demo = subprocess.Popen(["./run.sh"], cwd=d, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    opened = None
+    while demo.poll() is None:
+        r = subprocess.run(["xdotool", "search", "--name", "^Ulvenrak by Vok & Morvellan$"], env=env,
+                           capture_output=True, text=True)
+        if r.stdout.strip():
+            opened = time.perf_counter() - t
+            break
+        time.sleep(0.2)
+    demo.kill()
+    subprocess.run(["pkill", "-f", os.path.join(d, "build", "ulvenrak")], check=False)
+    demo.wait()
+    xvfb.kill()
+    print("  with a display: ./run.sh until the window opens          %s" % (
+        "%6.1f s" % opened if opened else "never"))
+    shutil.rmtree(d)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    work = tempfile.mkdtemp(prefix="ulv-bench-")
+    try:
+        music_table(build, work)
+        capture_table(build, work)
+        if "--quick" not in sys.argv:
+            fresh_clone_times(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Prints the performance table (see scripts/bench.py): the module player
+# against xmp and openmpt123, the capture's speed, the time to the first
+# picture from a fresh clone. ./scripts/bench.sh --quick skips the last.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+ulv_install $ULV_BUILD_PACKAGES valgrind xmp openmpt123 ffmpeg python3 xvfb xauth xdotool
+ulv_install_sdl
+ulv_build build
+python3 scripts/bench.py build "$@"
