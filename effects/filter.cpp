@@ -58,8 +58,8 @@ void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int
   const int64_t dyr = static_cast<int64_t>(scale_y * std::cos(theta));               // down, y
   // Output (160, 120) samples source (160, 120): row 120, not the middle row
   // 96, so the trails swell from a point below the centre (kept on purpose).
-  int64_t row_y = 30720 - 120 * dyr - 160 * dyc;  // 8.8, source row
-  int64_t row_x = 40960 - 120 * dxr - 160 * dxc;  // 8.8, source column
+  int64_t row_y = 120 * 256 - 120 * dyr - 160 * dyc;  // 8.8 source row: 30720 is row 120
+  int64_t row_x = 160 * 256 - 120 * dxr - 160 * dxc;  // 8.8 source column: 40960 is column 160
   for (int32_t r = 0; r < rows; r++) {
     int64_t y = row_y, x = row_x;
     uint8_t *d = dst + int64_t{r} * width;
@@ -69,7 +69,7 @@ void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int
       // linear index then takes a pixel from the end of the row above or the
       // start of the row below, kept on purpose. Only an index outside the
       // 320x192 source is skipped, which the timeline's zooms never reach.
-      if (y >= 1 && y <= 49151) {
+      if (y >= 1 && y <= 49151) {  // 8.8: 192 x 256 - 1
         const int64_t i = kertaa_320[y >> 8] + (x >> 8);
         if (i >= 0 && i < 61440) d[j] = src[i];
       }

@@ -33,8 +33,9 @@ static void ratas_disc(uint8_t *frame, int32_t x, int32_t y, double turn) {
   const float sv = static_cast<float>(std::sin(turn) * 180.0 + 128.0);
   const float cu2 = static_cast<float>(std::cos(turn - quarter_turn) * 180.0 + 128.0);
   const float sv2 = static_cast<float>(std::sin(turn - quarter_turn) * 180.0 + 128.0);
-  // 16.16 texel steps: differences in single precision, products in double,
-  // truncated toward zero.
+  // 16.16 texel steps per box pixel: the corner-to-corner difference (texels
+  // across 64 pixels) x 1024, which is x 65536 / 64; differences in single
+  // precision, products in double, truncated toward zero.
   const int32_t du = static_cast<int32_t>(static_cast<double>(cu2 - cu) * 1024.0);  // along a row
   const int32_t dv = static_cast<int32_t>(static_cast<double>(sv2 - sv) * 1024.0);
   // Down a column the factor is 1023.984375 (65535/64), not 1024, kept on

@@ -107,7 +107,9 @@ int32_t glissando_period(int i, int32_t p) {
 
 // Sends the period plus the vibrato waveform; the period itself stays.
 void vibrato(int i) {
-  const int32_t d = pt_vibratotable[pt_vibc[i]] * pt_vibd[i] / 127;  // truncates toward 0
+  // Swing in periods: waveform (-256..255) x depth (0..15) / 127, truncated
+  // toward 0; quirk: divided by 127 where ProTracker shifts by 7 (/128).
+  const int32_t d = pt_vibratotable[pt_vibc[i]] * pt_vibd[i] / 127;
   // Never below 1 (mended: at the smallest periods the swing would send 0 or
   // a negative period).
   const int32_t p = pt_curperiod[i] + d;
@@ -116,7 +118,9 @@ void vibrato(int i) {
 }
 
 void tremolo(int i) {
-  const int32_t d = pt_tremolotable[pt_trmc[i]] * pt_trmd[i] / 127;  // truncates toward 0
+  // Swing in volume steps: waveform (-256..255) x 2 x depth (0..30) / 127,
+  // truncated toward 0; quirk: /127 where ProTracker shifts by 6 (/64).
+  const int32_t d = pt_tremolotable[pt_trmc[i]] * pt_trmd[i] / 127;
   pt_trmc[i] = (pt_trmc[i] + pt_trms[i]) & 63;
   sd_setvolume(clamp(pt_curvol[i] + d, 0, 64));
 }
@@ -144,13 +148,15 @@ void first_tick(int i, int effect, int par) {
       sd_setpanning(par);
       break;
     case 0x9:  // sample offset, 256 bytes per unit, also without a note
+      // quirk: 900 means offset 0; the last parameter is not remembered.
       sd_setoffset(uint32_t(par) * 256);
       break;
     case 0xB:  // position jump: the next row change lands on order xx
       pt_rowcount.store(63, std::memory_order_relaxed);
       pt_songpos.store(par - 1, std::memory_order_relaxed);
       break;
-    case 0xC:  // set volume; above 64 kept on purpose: stored and sent unchanged
+    case 0xC:  // set volume
+      // quirk: above 64 stored and sent unchanged, not limited to 64.
       pt_curvol[i] = par;
       sd_setvolume(par);
       break;
@@ -163,12 +169,15 @@ void first_tick(int i, int effect, int par) {
       break;
     }
     case 0xF:  // speed below 32, tempo from 32
+      // quirk: F00 stops the row timing (every tick a first tick), not the song;
+      // the tempo changes the tick length only in the format reading.
       if (par < 32)
         pt_vbtempo = par;
       else
         pt_bpmtempo = par;
       break;
     case 0xE1:  // fine slide up: by 1 (by y when reading the format accurately)
+      // quirk: by 1 whatever y in the demo's reading.
       if (pt_curperiod[i] > period_min) {
         pt_curperiod[i] = pt_format_accurate ? clamp(pt_curperiod[i] - y, period_min, period_max)
                                              : pt_curperiod[i] - 1;
@@ -185,7 +194,8 @@ void first_tick(int i, int effect, int par) {
     case 0xE3:  // glissando switch
       pt_glissando[i] = y;
       break;
-    case 0xE4:  // vibrato waveform, for every channel
+    case 0xE4:  // vibrato waveform
+      // quirk: one waveform shared by every channel, not one per channel.
       if (y < 4) pt_vibc[i] = 0;
       pt_vibratotable = pt_waveforms[y & 3];
       break;
@@ -207,7 +217,8 @@ void first_tick(int i, int effect, int par) {
         if (back) pt_rowcount.store(pt_pattloopstart[i] - 1, std::memory_order_relaxed);
       }
       break;
-    case 0xE7:  // tremolo waveform, for every channel
+    case 0xE7:  // tremolo waveform
+      // quirk: one waveform shared by every channel, not one per channel.
       if (y < 4) pt_trmc[i] = 0;
       pt_tremolotable = pt_waveforms[y & 3];
       break;
@@ -216,6 +227,7 @@ void first_tick(int i, int effect, int par) {
       sd_setpanning(y * 16);
       break;
     case 0xEA:  // fine volume up
+      // quirk: by 1 whatever y in the demo's reading (also EBy).
       if (pt_curvol[i] < 64) {
         pt_curvol[i] = pt_format_accurate ? clamp(pt_curvol[i] + y, 0, 64) : pt_curvol[i] + 1;
         sd_setvolume(pt_curvol[i]);
@@ -228,6 +240,7 @@ void first_tick(int i, int effect, int par) {
       }
       break;
     case 0xEE:  // pattern delay, counted down at the row changes
+      // quirk: a counter per channel; any channel's counter holds the row.
       pt_pattdelay[i] = y;
       break;
     default:  // 1..7, A: other ticks only; E0, E9, EC, ED, EF: nothing here
@@ -248,6 +261,7 @@ void other_tick(int i, int effect, int par, int note) {
       break;
     case 0x1:  // slide up
       pt_curperiod[i] -= par;
+      // quirk: limited to the table's 27..3628, not ProTracker's 113..856.
       if (pt_curperiod[i] < period_min) pt_curperiod[i] = period_min;
       sd_setamigaperiod(pt_curperiod[i]);
       break;
@@ -266,7 +280,8 @@ void other_tick(int i, int effect, int par, int note) {
       if (x) pt_vibs[i] = x;
       vibrato(i);
       break;
-    case 0x5:  // tone portamento with the stored speed (never rounded) and volume slide
+    case 0x5:  // tone portamento with the stored speed and volume slide
+      // quirk: never rounded to notes by the glissando switch.
       tone_slide(i);
       sd_setamigaperiod(pt_curperiod[i]);
       volume_slide(i, par);
@@ -287,7 +302,7 @@ void other_tick(int i, int effect, int par, int note) {
       if (y != 0 && pt_vbcount % y == 0) {
         if (note < pt_notes)
           restart_note(i, note);
-        else if (pt_format_accurate)
+        else if (pt_format_accurate)  // quirk: without a note, only in the format reading
           sd_setoffset(0);
       }
       break;
@@ -387,6 +402,7 @@ int pt_play() {
       continue;
     }
     if (s != 0) {  // sample: default volume and panning
+      // quirk: taken at once, also beside EDx (note delay), whose note waits.
       pt_pan[i] = pt_defaultpan[i] * 16;
       pt_cursample[i] = s;
       pt_curvol[i] = pt_svol[s];

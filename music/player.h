@@ -1,5 +1,26 @@
 // Replay sequencer and channel effects: one tick per pt_play call, on the
 // audio thread; reaches the mixer only through the sd_ hooks.
+//
+// Where this replayer departs from ProTracker on purpose (each marked
+// "quirk:" on its line in player.cpp and sound/mixer.cpp):
+//  - ticks last 882 samples whatever the tempo (F20..FFF only in the format
+//    reading); F00 stops the row timing instead of the song;
+//  - E1y/E2y and EAy/EBy move by 1 whatever y (by y in the format reading);
+//  - slides are limited to the table's periods 27..3628, not 113..856;
+//  - E4y/E7y set one waveform shared by every channel;
+//  - vibrato depth x waveform is divided by 127 (ProTracker: 128), tremolo's
+//    likewise (ProTracker: 64);
+//  - 9xx does not remember its last parameter (900 is offset 0);
+//  - Cxx above 64 is kept, not limited to 64;
+//  - a sample number beside EDx (note delay) takes its volume on the first
+//    tick, while the note waits;
+//  - 5xx is never rounded to notes by the glissando switch;
+//  - EEy keeps a counter per channel;
+//  - E9y without a note does nothing (restarts the sample in the format
+//    reading);
+//  - the mixer: a voice at volume 0 stands still; a loop wraps to loopstart + 1
+//    and drops the overshoot; a one-shot sample stands on its byte 0; steps
+//    keep 24 fraction bits.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -80,8 +80,9 @@ int sd_mix_setamigaperiod(int period) {
   double q = amiga_clock / (double(period) * double(sd_mix_rate));
   double whole;
   double frac = std::modf(q, &whole);
-  v->step = (3546836 / period) / sd_mix_rate;  // two truncating divisions
-  // 24 significant fraction bits, low 8 bits of the 0.32 fraction always 0.
+  v->step = (int32_t(amiga_clock) / period) / sd_mix_rate;  // two truncating divisions
+  // quirk: 24 significant fraction bits (frac x 2^24, truncated), the low 8
+  // bits of the 0.32 fraction always 0.
   v->stepfrac = uint32_t(int32_t(frac * 16777216.0)) << 8;
   v->stepchanged = 1;
   return 1;
@@ -196,8 +197,8 @@ inline int plain_steps(uint64_t p, uint64_t s, uint64_t limit, int max) {
 constexpr uint32_t short_loop = 64;
 
 // Looping voice. Past the loop end it goes back to loopstart + 1 with the
-// fraction kept and the overshoot dropped (kept on purpose: it is how this
-// mixer loops). A byte at or past the sample's length reads as 0 instead of
+// fraction kept and the overshoot dropped (quirk: kept on purpose, it is how
+// this mixer loops; ProTracker restarts at loopstart). A byte at or past the sample's length reads as 0 instead of
 // whatever follows the sample in memory (mended: the loader registers loop
 // end = start + length, so a loop that runs to the sample's last byte would
 // read the byte just after the sample).
@@ -219,7 +220,7 @@ void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
     // Short or inverted loops: every step tested.
     for (int n = 0; n < count; n++) {
       p += s;
-      if (uint32_t(p >> 32) > loopend) p = restart | uint32_t(p);
+      if (uint32_t(p >> 32) > loopend) p = restart | uint32_t(p);  // quirk: overshoot dropped
       const uint32_t at = uint32_t(p >> 32);
       put(n, at < length ? g * data[at] : 0);
     }
@@ -242,7 +243,7 @@ void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
       n += k - on_sample;
     }
     if (n == count) break;
-    p = restart | uint32_t(p + s);  // the wrapping step
+    p = restart | uint32_t(p + s);  // the wrapping step; quirk: overshoot dropped
     const uint32_t at = uint32_t(p >> 32);
     put(n, at < length ? g * data[at] : 0);
     n++;
@@ -251,7 +252,8 @@ void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
 }
 
 // One-shot voice: at the end it stands on byte 0 with step 0 and keeps adding
-// g x data[0] (kept on purpose: samples conventionally start with silence).
+// g x data[0] (quirk: kept on purpose, samples conventionally start with
+// silence).
 template <bool Store>
 void sd_mix_addoneshot(sd_mix_voice &v, int32_t g, int count) {
   uint64_t p = fix_pos(v);
@@ -339,7 +341,8 @@ void sd_mix_mono(void *output, int count, int mode) {
   bool written = false;  // the accumulator holds this run's first voice
   for (int i = 0; i < active; i++) {
     sd_mix_voice &v = sd_mix_playing[i];
-    if (v.length == 0 || v.volume == 0) continue;  // silent: position stands still
+    // quirk: a silent voice stands still; its position does not move.
+    if (v.length == 0 || v.volume == 0) continue;
     // Gain: (volume x 255 x main >> 7) / 63, unsigned; 129 at volume 64, main 64.
     const int32_t g = int32_t(((uint32_t(v.volume) * 255u * m) >> 7) / 63u);
     if (!v.looped)
