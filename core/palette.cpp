@@ -63,7 +63,13 @@ void convert_rows(const uint8_t *src, const screen_target &target, const Pixel p
   for (int y = 0; y < picture_rows; y++, src += screen_width) {
     Pixel *out = reinterpret_cast<Pixel *>(row);
     if (n == 1) {
-      for (int x = 0; x < screen_width; x++) out[x] = pal[src[x]];
+      static_assert(screen_width % 4 == 0);
+      for (int x = 0; x < screen_width; x += 4) {  // unrolled by 4
+        out[x] = pal[src[x]];
+        out[x + 1] = pal[src[x + 1]];
+        out[x + 2] = pal[src[x + 2]];
+        out[x + 3] = pal[src[x + 3]];
+      }
     } else {
       for (int x = 0; x < screen_width; x++)
         for (size_t k = 0; k < n; k++) *out++ = pal[src[x]];

@@ -2,6 +2,8 @@
 // sampling of the transform, including columns that run into the next row.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <vector>
 
@@ -142,6 +144,37 @@ TEST(Rotozoom, never_reads_outside_the_source_for_any_zoom_or_angle) {
       rotozoom(dst.data(), src, 320, 192, z, z, a);
       for (int i = 0; i < 61440; i++) ASSERT_NE(dst[i], 0xEE) << "zoom " << z << " angle " << a;
     }
+}
+
+TEST(Rotozoom, writes_exactly_the_pixels_a_per_pixel_row_test_would_for_any_zoom_and_angle) {
+  // Model: every output pixel tests its own 8.8 source row (1..49151) and
+  // source index (0..61439), with the steps of the rule in filter.h.
+  init_filter();
+  std::vector<uint8_t> src(61440), got(61440), want(61440);
+  for (int i = 0; i < 61440; i++) src[i] = uint8_t(1 + i % 251);
+  uint32_t seed = 99;
+  auto rnd = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+  for (int round = 0; round < 300; round++) {
+    const int zx = rnd(3) ? 200 + rnd(80) : rnd(4000) - 2000;
+    const int zy = rnd(2) ? zx : rnd(4000) - 2000;
+    const int angle = rnd(4) ? rnd(15) - 7 : rnd(800) - 400;
+    SCOPED_TRACE(testing::Message() << "zoom " << zx << "," << zy << " angle " << angle);
+    const double half = 0.008726646259971648, theta = 2.0 * angle * half;
+    const int64_t dxc = int64_t(zx * std::cos(theta)), dyc = int64_t(zy * std::sin(2.0 * angle * -half));
+    const int64_t dxr = int64_t(zx * std::sin(theta)), dyr = int64_t(zy * std::cos(theta));
+    std::fill(want.begin(), want.end(), uint8_t(0));
+    for (int r = 0; r < 192; r++)
+      for (int j = 0; j < 320; j++) {
+        const int64_t y = 30720 - 120 * dyr - 160 * dyc + r * dyr + j * dyc;
+        const int64_t x = 40960 - 120 * dxr - 160 * dxc + r * dxr + j * dxc;
+        if (y < 1 || y > 49151) continue;
+        const int64_t i = (y >> 8) * 320 + (x >> 8);
+        if (i >= 0 && i < 61440) want[size_t(r) * 320 + size_t(j)] = src[size_t(i)];
+      }
+    std::fill(got.begin(), got.end(), uint8_t(0));
+    rotozoom(got.data(), src.data(), 320, 192, zx, zy, angle);
+    ASSERT_EQ(got, want);
+  }
 }
 
 }  // namespace
