@@ -3,7 +3,7 @@
 
 # Packages needed to build and run the demo and its tools.
 ULV_BUILD_PACKAGES="build-essential cmake pkg-config libsdl1.2-dev libgtest-dev libbenchmark-dev
-  libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core"
+  libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core nettle-dev"
 
 # Installs the packages of "$@" that are not installed yet.
 ulv_install() {
