@@ -35,6 +35,14 @@ EM_JS(void, page_ready, (int have_device), {
   Module.audioContext = (have_device && typeof SDL !== 'undefined' && SDL.audioContext) || null;
   if (Module.onReady) Module.onReady();
 });
+// quirk: this SDL asks a paused device for data all the same (on every
+// main-loop pass, and throws the data away); a paused device must not run the
+// player, so its fill function does nothing while the device is paused.
+EM_JS(void, page_quiet_when_paused, (), {
+  if (typeof SDL === 'undefined' || !SDL.audio || !SDL.audio.queueNewAudioData) return;
+  const fill = SDL.audio.queueNewAudioData;
+  SDL.audio.queueNewAudioData = function() { if (SDL.audio && !SDL.audio.paused) fill(); };
+});
 EM_JS(void, page_state, (const char *state), {
   if (Module.onState) Module.onState(UTF8ToString(state));
 });
@@ -188,6 +196,7 @@ int main() {
 
   SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
   have_device = mzx_init();  // Web Audio; without it the mixer alone
+  if (have_device) page_quiet_when_paused();
   if (!mzx_get(musakki, musakki_size)) {
     std::fprintf(stderr, "data/tehas2.mod: %s\n", pt_errorstr);
     page_error("The demo's music file could not be read.");
