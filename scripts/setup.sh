@@ -32,3 +32,19 @@ ulv_build() {
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
     cmake --build "$dir" -j"$(nproc)"
 }
+
+# ---- The web build ----------------------------------------------------------
+# Debian's emscripten (with its node) builds the page; chromium runs its tests.
+ULV_WEB_PACKAGES="emscripten"
+ULV_WEB_TEST_PACKAGES="emscripten chromium"
+
+# Builds the page and the node build of the capture into build-web/. The
+# generated data files and glyph source come from the native build in build/
+# (only those targets are built there).
+ulv_web_build() {
+  export NODE_PATH=/usr/share/nodejs  # emscripten's node scripts
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    cmake --build build -j"$(nproc)" --target ulv_data ulv_glyphs >/dev/null &&
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DULV_NATIVE_BUILD="$PWD/build" >/dev/null &&
+    cmake --build build-web -j"$(nproc)"
+}

@@ -2,7 +2,9 @@
 //   node browser_test.mjs BUILD_WEB_DIR CASE
 // CASE: autoplay | start-control | click-ends-and-watch-again | fits-the-window
 // Every case also fails on an error in the browser's console.
-import { launch, serve } from './cdp.mjs';
+import { resolve } from 'node:path';
+import { serve } from '../../web/serve.mjs';
+import { launch } from './cdp.mjs';
 
 const [root, name] = process.argv.slice(2);
 // Bound on a page that hangs (not a speed requirement): the song takes about
@@ -97,7 +99,7 @@ if (!root || !run) {
   console.error(`usage: browser_test.mjs BUILD_WEB_DIR (${Object.keys(cases).join(' | ')})`);
   process.exit(2);
 }
-const server = await serve(root);
+const server = await serve(resolve(root));
 // Sound may start without a gesture only in the autoplay cases.
 const flags = name === 'start-control' ? [] : ['--autoplay-policy=no-user-gesture-required'];
 const browser = await launch(flags);

@@ -1,34 +1,11 @@
 // A small DevTools-protocol client for headless Chromium over
-// --remote-debugging-pipe (no WebSocket, no npm package), and a static file
-// server for the page, both for the browser tests.
+// --remote-debugging-pipe (no WebSocket, no npm package), for the browser
+// tests.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, extname, normalize } from 'node:path';
+import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
-
-// Serves root on a free port of 127.0.0.1. Resolves to { url, close }.
-export function serve(root) {
-  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                  '.data': 'application/octet-stream' };
-  const server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-    const file = join(root, path.endsWith('/') ? path + 'index.html' : path);
-    try {
-      if (!statSync(file).isFile()) throw new Error('not a file');
-      res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-      res.end(readFileSync(file));
-    } catch {
-      res.writeHead(404);
-      res.end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((r) => server.close(r)),
-  })));
-}
 
 // Starts Chromium (CHROMIUM or /usr/bin/chromium) with extra flags; resolves
 // to a browser with newPage() and close().
