@@ -1,6 +1,7 @@
 // The page in headless Chromium, one case per run:
 //   node browser_test.mjs BUILD_WEB_DIR CASE
-// CASE: autoplay | start-control | click-ends-and-watch-again | fits-the-window
+// CASE: autoplay | start-control | click-ends-and-watch-again | sound-off | full-screen |
+//       fits-the-window
 // Every case also fails on an error in the browser's console.
 import { resolve } from 'node:path';
 import { serve } from '../../web/serve.mjs';
@@ -72,6 +73,38 @@ const cases = {
     if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('the watch-again click ended the demo');
   },
 
+  // Autoplay where the browser keeps sound off: the demo plays all the same,
+  // on its own clock, says that sound is off, and turns it on on request
+  // without a break in the song.
+  async 'sound-off'(page, url) {
+    await page.setViewport(1280, 720);
+    await page.goto(url + '?autoplay=1');
+    await page.waitFor(`ulvenrak.position() >= 20`, hang, 'position rising without sound');
+    if (await page.eval(`Module.audioContext.state`) === 'running') throw new Error('sound was not blocked');
+    if (await page.eval(`document.getElementById('notice').hidden`)) throw new Error('no notice that sound is off');
+    await page.clickElement('#sound');
+    await page.waitFor(`document.getElementById('notice').hidden`, hang, 'the notice gone once sound is on');
+    if (await page.eval(`Module.audioContext.state`) !== 'running') throw new Error('sound did not start');
+    const p = await page.eval(`ulvenrak.position()`);
+    await page.waitFor(`ulvenrak.position() >= ${p + 8}`, hang, 'position rising with sound');
+    if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('the click on the sound button ended the demo');
+  },
+
+  // The F key and the button switch full screen on and off (the picture's
+  // stage, through the Fullscreen API).
+  async 'full-screen'(page, url) {
+    await page.setViewport(1280, 720);
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+    const on = `document.fullscreenElement && document.fullscreenElement.id === 'stage'`;
+    await page.key('f', 'KeyF', 70);
+    await page.waitFor(on, hang, 'full screen after F');
+    await page.key('f', 'KeyF', 70);
+    await page.waitFor(`!document.fullscreenElement`, hang, 'window after F again');
+    await page.clickElement('#fullscreen');
+    await page.waitFor(on, hang, 'full screen after the button');
+  },
+
   // The picture is the largest 4:3 area that fits, re-fitted when the window
   // changes, with square, sharp pixels.
   async 'fits-the-window'(page, url) {
@@ -101,7 +134,7 @@ if (!root || !run) {
 }
 const server = await serve(resolve(root));
 // Sound may start without a gesture only in the autoplay cases.
-const flags = name === 'start-control' ? [] : ['--autoplay-policy=no-user-gesture-required'];
+const flags = ['start-control', 'sound-off'].includes(name) ? [] : ['--autoplay-policy=no-user-gesture-required'];
 const browser = await launch(flags);
 let status = 0;
 try {

@@ -136,8 +136,12 @@ function makePage(send) {
     },
     // The page area as decoded RGBA: { width, height, pixel(x, y) -> [r,g,b,a] }.
     async screenshot(clip) {
+      return decodePng(await page.screenshotPng(clip));
+    },
+    // The PNG file itself (to look at when a case fails).
+    async screenshotPng(clip) {
       const { data } = await send('Page.captureScreenshot', { format: 'png', clip: { ...clip, scale: 1 } });
-      return decodePng(Buffer.from(data, 'base64'));
+      return Buffer.from(data, 'base64');
     },
   };
   return page;
