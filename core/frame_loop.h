@@ -14,6 +14,12 @@ struct frame_loop {
   timeline_state state;
   int32_t last_position = 0;   // song position the last computed frame read
   bool computed = false;       // whether the last pass computed a frame
+  // Optional clock in milliseconds for timing a page's passes; when set, a
+  // pass that computes a frame records how long compute_frame took, and
+  // every pass how long the conversion and flip took. The native demo sets none.
+  double (*now_ms)() = nullptr;
+  double compute_ms = 0;       // compute_frame of the last computed frame
+  double present_ms = 0;       // conversion and flip of the last pass
 };
 
 // One pass: drains the events (Escape or any mouse button asks to stop; the

@@ -43,13 +43,18 @@ EM_JS(void, page_quiet_when_paused, (), {
   const fill = SDL.audio.queueNewAudioData;
   SDL.audio.queueNewAudioData = function() { if (SDL.audio && !SDL.audio.paused) fill(); };
 });
+// The screen surface lives in the program's memory and only the program
+// writes it, so locking it need not read the canvas back (the costly default).
+EM_JS(void, page_screen_write_only, (), {
+  if (typeof SDL !== 'undefined') SDL.defaults.discardOnLock = true;
+});
 EM_JS(void, page_state, (const char *state), {
   if (Module.onState) Module.onState(UTF8ToString(state));
 });
-// Milliseconds of one pass that computed a frame (compute_frame, conversion
-// and flip).
-EM_JS(void, page_frame_time, (double ms), {
-  if (Module.onFrameTime) Module.onFrameTime(ms);
+// Milliseconds of a pass that computed a frame: compute_frame, and the
+// conversion with the flip (which copies the surface into the canvas).
+EM_JS(void, page_frame_time, (double compute_ms, double present_ms), {
+  if (Module.onFrameTime) Module.onFrameTime(compute_ms, present_ms);
 });
 EM_JS(void, page_error, (const char *message), {
   if (Module.onError) Module.onError(UTF8ToString(message));
@@ -119,6 +124,7 @@ void restart() {
   SDL_Surface *screen = loop.screen;
   loop = frame_loop{};
   loop.screen = screen;
+  loop.now_ms = emscripten_get_now;
 }
 
 void end_showing() {
@@ -141,9 +147,8 @@ void web_pass() {
     loop.start_ticks = SDL_GetTicks();
     web_phase = phase::playing;
   }
-  const double t0 = emscripten_get_now();
   const bool go_on = frame_pass(loop);
-  if (loop.computed) page_frame_time(emscripten_get_now() - t0);
+  if (loop.computed) page_frame_time(loop.compute_ms, loop.present_ms);
   if (!go_on) end_showing();
 }
 
@@ -202,6 +207,7 @@ int main() {
     page_error("The demo's music file could not be read.");
     return 1;
   }
+  page_screen_write_only();
   // The browser's surface is 32 bits per pixel whatever depth is asked for;
   // the conversion pass writes either.
   SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE);
@@ -215,6 +221,7 @@ int main() {
   make_palette(1, 0);
   present(screen);  // the black screen until the start
   loop.screen = screen;
+  loop.now_ms = emscripten_get_now;
 
   emscripten_set_main_loop(web_pass, 0, 0);  // once per animation frame
   page_ready(have_device);

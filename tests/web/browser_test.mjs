@@ -54,7 +54,7 @@ const cases = {
   },
 
   // A click on the picture ends the demo and offers to watch again; watching
-  // again starts from position 0.
+  // again starts from position 0; Escape ends it as well.
   async 'click-ends-and-watch-again'(page, url) {
     await page.setViewport(1280, 720);
     await page.goto(url + '?autoplay=1');
@@ -71,6 +71,9 @@ const cases = {
     if (first > 10) throw new Error(`watching again started at position ${first}`);
     await page.waitFor(`ulvenrak.position() >= 10`, hang, 'the new showing going on');
     if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('the watch-again click ended the demo');
+    // Escape ends it too.
+    await page.key('Escape', 'Escape', 27);
+    await page.waitFor(`ulvenrak.state() === 'ended'`, hang, 'ended after Escape');
   },
 
   // Autoplay where the browser keeps sound off: the demo plays all the same,
