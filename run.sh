@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the demo and runs it from build/, which holds its data/ folder.
-# Arguments go to the demo (./run.sh -w toggles full screen).
-# Without a display, renders the demo to build/ulvenrak.mp4 instead.
+# Arguments go to the demo (./run.sh -w toggles full screen, ./run.sh --scale 3
+# opens a 960x720 window). Without a display, renders the demo to
+# build/ulvenrak.mp4 instead, enlarged by --scale N (default 2).
 # ./run.sh --web builds the web page into build-web/ and serves it on
 # http://localhost:8000 until Ctrl-C; ./run.sh --web --no-serve only builds it.
 set -euo pipefail
@@ -15,20 +16,32 @@ if [ "${1:-}" = "--web" ]; then
     *) echo "usage: ./run.sh --web [--no-serve]" >&2; exit 2 ;;
   esac
   ulv_install $ULV_BUILD_PACKAGES $ULV_WEB_PACKAGES
+  ulv_install_sdl
   ulv_web_build
   echo "The page is in $(pwd)/build-web/ (index.html, ulvenrak.js, .wasm, .data)." >&2
   [ $serve = 1 ] || exit 0
   exec node web/serve.mjs build-web 8000
 fi
 ulv_install $ULV_BUILD_PACKAGES
+ulv_install_sdl
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   ulv_install ffmpeg
-  ulv_build build
+  ulv_build_targets ulvenrak-capture ulv_data
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo to a video instead." >&2
-  (cd build && ./ulvenrak-capture --video ulvenrak.mp4 --scale 2)
+  scale=2
+  args=("$@")
+  for ((i = 0; i < ${#args[@]}; i++)); do
+    case ${args[i]} in
+      --scale) scale=${args[i + 1]:-2} ;;
+      --scale=*) scale=${args[i]#--scale=} ;;
+    esac
+  done
+  # veryfast: about half the encoding time of x264's default for a file a few
+  # per cent larger; ulvenrak-capture --preset medium makes the smallest.
+  (cd build && ./ulvenrak-capture --video ulvenrak.mp4 --scale "$scale" --preset veryfast)
   echo "The demo is in $(pwd)/build/ulvenrak.mp4" >&2
   exit 0
 fi
-ulv_build build
+ulv_build_targets ulvenrak ulv_data
 cd build
 exec ./ulvenrak "$@"

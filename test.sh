@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
 ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps xmp openmpt123 ffmpeg python3
+ulv_install_sdl
 ulv_build build
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") || status=1

@@ -43,11 +43,34 @@ bool wait_first_row() {
   }
 }
 
+// What the display offers, asked before the first SDL_SetVideoMode (which
+// is when SDL reports the desktop's size), then the mode to open.
+// Only full screen without --scale asks anything.
+video_mode pick_video_mode(const demo_options &options) {
+  if (options.flags != video_flags_fullscreen || options.scale > 0)
+    return choose_video_mode(options, false, 0, 0);
+  bool has_320x240 = false;
+  // NULL: no full-screen modes; -1: "any size", which is no real 320x240 mode.
+  SDL_Rect **modes = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
+  if (modes && modes != reinterpret_cast<SDL_Rect **>(-1))
+    for (SDL_Rect **m = modes; *m; m++) has_320x240 = has_320x240 || ((*m)->w == 320 && (*m)->h == 240);
+  const SDL_VideoInfo *info = SDL_GetVideoInfo();
+  return choose_video_mode(options, has_320x240, info ? info->current_w : 0, info ? info->current_h : 0);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  const demo_options options = parse_demo_options(argc, argv);
+  if (options.help) {
+    std::fputs(demo_usage, stdout);
+    return 0;
+  }
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "ulvenrak: %s\n%s", options.error.c_str(), demo_usage);
+    return 2;
+  }
   std::puts("\n ULVENRAK by Vok & Morvellan");
-  const uint32_t flags = video_flags_for(argc, argv);
   if (readall() != 0) {
     std::puts("Problem loading datas");
     return 1;
@@ -65,10 +88,11 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, flags);
+  const video_mode mode = pick_video_mode(options);
+  SDL_Surface *screen = SDL_SetVideoMode(mode.width, mode.height, 16, mode.flags);
   if (!screen || screen->format->BytesPerPixel != 2) {
-    std::fprintf(stderr, "ulvenrak: cannot set the 320x240 16-bit video mode: %s\n",
-                 screen ? "the screen is not 16 bits per pixel" : SDL_GetError());
+    std::fprintf(stderr, "ulvenrak: cannot set the %dx%d 16-bit video mode: %s\n", int(mode.width),
+                 int(mode.height), screen ? "the screen is not 16 bits per pixel" : SDL_GetError());
     SDL_Quit();
     return 1;
   }
@@ -87,6 +111,7 @@ int main(int argc, char **argv) {
 
   frame_loop loop;
   loop.screen = screen;
+  loop.scale = mode.scale;
   loop.start_ticks = SDL_GetTicks();
   while (frame_pass(loop)) {
   }

@@ -1,6 +1,20 @@
 #include "core/options.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+const char demo_usage[] =
+    "Usage: ulvenrak [-w] [--scale N]\n"
+    "Plays the demo from the folder that holds data/. Escape or a mouse button stops it.\n"
+    "\n"
+    "  -w           full screen (a program name ending in 'w' toggles it too)\n"
+    "  --scale N    enlarge the picture N times, N = 1..8: a 320N x 240N window, or\n"
+    "               with -w a 320N x 240N full-screen mode\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Full screen without --scale uses the display's 320x240 mode where it has one,\n"
+    "else the whole desktop with the picture enlarged as far as it fits.\n";
 
 uint32_t video_flags_for(int argc, const char *const *argv) {
   bool fullscreen = false;
@@ -12,4 +26,68 @@ uint32_t video_flags_for(int argc, const char *const *argv) {
     if (n > 0 && argv[0][n - 1] == 'w') fullscreen = !fullscreen;
   }
   return fullscreen ? video_flags_fullscreen : video_flags_window;
+}
+
+namespace {
+
+bool is_option(const char *a) {
+  return std::strcmp(a, "--scale") == 0 || std::strncmp(a, "--scale=", 8) == 0 ||
+         std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0;
+}
+
+// A whole number 1..max_scale, or 0.
+int32_t parse_scale(const char *text) {
+  if (!text || !*text) return 0;
+  char *end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || v < 1 || v > max_scale) return 0;
+  return int32_t(v);
+}
+
+}  // namespace
+
+demo_options parse_demo_options(int argc, const char *const *argv) {
+  demo_options o;
+  o.flags = video_flags_for(argc, argv);
+  bool any_option = false;
+  for (int i = 1; i < argc; i++) any_option = any_option || (argv[i] && is_option(argv[i]));
+  if (!any_option) return o;
+
+  // The name's toggle alone: video_flags_for without arguments.
+  bool fullscreen = video_flags_for(argc >= 1 ? 1 : argc, argv) == video_flags_fullscreen;
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i] ? argv[i] : "";
+    if (std::strcmp(a, "-w") == 0) {
+      fullscreen = !fullscreen;
+    } else if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+      o.help = true;
+    } else if (std::strcmp(a, "--scale") == 0 || std::strncmp(a, "--scale=", 8) == 0) {
+      const char *value = a[7] == '=' ? a + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+      o.scale = parse_scale(value);
+      if (o.scale == 0) {
+        o.error = std::string("--scale takes a whole number from 1 to 8, not \"") +
+                  (value ? value : "") + "\"";
+        return o;
+      }
+    } else {
+      o.error = std::string("unknown option \"") + a + "\"";
+      return o;
+    }
+  }
+  o.flags = fullscreen ? video_flags_fullscreen : video_flags_window;
+  return o;
+}
+
+video_mode choose_video_mode(const demo_options &options, bool display_has_320x240,
+                             int32_t desktop_w, int32_t desktop_h) {
+  const bool fullscreen = options.flags == video_flags_fullscreen;
+  if (options.scale > 0 || !fullscreen) {
+    const int32_t n = std::max(options.scale, int32_t{1});
+    return {320 * n, 240 * n, n, options.flags};
+  }
+  if (display_has_320x240) return {320, 240, 1, options.flags};
+  const int32_t fit = std::min(desktop_w / 320, desktop_h / 240);  // whole scale that fits
+  if (desktop_w > 0 && desktop_h > 0 && fit >= 1)
+    return {desktop_w, desktop_h, std::min(fit, max_scale), options.flags};
+  return {320, 240, 1, options.flags};
 }

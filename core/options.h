@@ -1,9 +1,43 @@
-// The command line: "-w" and a program name ending in 'w' each toggle full
-// screen.
+// The command line. As the demo has always read it: "-w" alone, and a
+// program name ending in 'w', each toggle full screen; other arguments are
+// ignored. Beyond that, "--scale N" enlarges the picture N times.
 #pragma once
 #include <cstdint>
+#include <string>
 
 constexpr uint32_t video_flags_window = 0x00000001;      // SDL_HWSURFACE
 constexpr uint32_t video_flags_fullscreen = 0x80000001;  // SDL_HWSURFACE | SDL_FULLSCREEN
 
+constexpr int32_t max_scale = 8;  // largest --scale: 2560x1920
+
 uint32_t video_flags_for(int argc, const char *const *argv);
+
+struct demo_options {
+  uint32_t flags = video_flags_window;  // as video_flags_for gives them
+  int32_t scale = 0;                    // --scale N, 1..max_scale; 0 when not given
+  bool help = false;                    // -h or --help: print demo_usage, run nothing
+  std::string error;                    // not empty: the command line is wrong (says why)
+};
+
+// Without "--scale", "-h" or "--help" among the arguments, the flags are
+// exactly video_flags_for's and everything else is ignored. With one of them
+// the arguments are options: "-w" toggles full screen (as does the name),
+// "--scale N" or "--scale=N" sets the scale, and anything else is an error.
+demo_options parse_demo_options(int argc, const char *const *argv);
+
+extern const char demo_usage[];
+
+// The video mode to ask SDL for, and the scale of the picture in it.
+struct video_mode {
+  int32_t width, height;  // pixels
+  int32_t scale;          // 1..max_scale, the picture centred in width x height
+  uint32_t flags;         // for SDL_SetVideoMode
+};
+
+// A window is 320N x 240N for --scale N (N = 1 without it). Full screen with
+// --scale N asks for 320N x 240N. Full screen without --scale asks for
+// 320x240 where the display lists that mode, else for the desktop's size
+// (when known and at least 320x240) with the largest whole scale that fits,
+// else for 320x240.
+video_mode choose_video_mode(const demo_options &options, bool display_has_320x240,
+                             int32_t desktop_w, int32_t desktop_h);

@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sound/sd.h"
 
@@ -145,59 +148,131 @@ inline void store_pos(sd_mix_voice &v, uint64_t p) {
   v.posfrac = uint32_t(p);
 }
 
-// Looping voice whose loop lies inside the sample (loopstart < loopend <
-// length): every byte read is below length, no check per byte needed.
-void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
-  uint64_t p = fix_pos(v);
-  const uint64_t s = fix_step(v);
-  const uint32_t loopend = v.loopend;
-  const uint64_t restart = uint64_t(v.loopstart + 1) << 32;
-  const int8_t *data = v.data;
-  for (int n = 0; n < count; n++) {
+// ---- Mixing loops -------------------------------------------------------
+// Every loop below computes exactly what one step per output sample does:
+//   p += s; (wrap or stop at the sample's end); acc[n] += g * data[p >> 32]
+// but splits the run at the voice's next loop end or sample end, so that the
+// inner loop tests nothing but the count. Store: the first voice of a run
+// writes the accumulator instead of adding, which saves clearing it.
+
+// k plain steps from p by s, none wrapping: acc[0..k-1] (+)= g * data[pos].
+template <bool Store>
+inline uint64_t mix_run(int32_t *acc, const int8_t *data, uint64_t p, uint64_t s, int32_t g,
+                        int k) {
+  auto step = [&](int n) {
     p += s;
-    // Past the loop end: back to loopstart + 1 with the fraction kept, the
-    // overshoot dropped (kept on purpose: it is how this mixer loops).
-    if (uint32_t(p >> 32) > loopend) p = restart | uint32_t(p);
-    sd_mix_buffer[n] += g * data[uint32_t(p >> 32)];
-  }
-  store_pos(v, p);
+    const int32_t x = g * data[uint32_t(p >> 32)];
+    if (Store)
+      acc[n] = x;
+    else
+      acc[n] += x;
+  };
+  int n = 0;
+  for (; n + 4 <= k; n += 4) step(n), step(n + 1), step(n + 2), step(n + 3);  // unrolled
+  for (; n < k; n++) step(n);
+  return p;
 }
 
-// Looping voice whose loop reaches the sample's end or beyond (or is
-// inverted). The loop rules stay the same; a byte at or past the sample's
-// length reads as 0 instead of whatever follows the sample in memory (mended:
-// the loader registers loop end = start + length, so a loop that runs to the
-// sample's last byte would read the byte just after the sample).
-void sd_mix_addlooped_guarded(sd_mix_voice &v, int32_t g, int count) {
+// acc[0..k-1] (+)= x: a voice that stands still.
+template <bool Store>
+inline void mix_constant(int32_t *acc, int32_t x, int k) {
+  if (Store)
+    for (int n = 0; n < k; n++) acc[n] = x;
+  else if (x != 0)
+    for (int n = 0; n < k; n++) acc[n] += x;
+}
+
+// Steps j >= 1 from p by s that stay below the 32.32 limit (exclusive),
+// at most max.
+inline int plain_steps(uint64_t p, uint64_t s, uint64_t limit, int max) {
+  if (p >= limit) return 0;
+  if (s == 0) return max;
+  const uint64_t k = (limit - 1 - p) / s;
+  return k < uint64_t(max) ? int(k) : max;
+}
+
+// Loops shorter than this (bytes) wrap so often that splitting costs more
+// than testing every step.
+constexpr uint32_t short_loop = 64;
+
+// Looping voice. Past the loop end it goes back to loopstart + 1 with the
+// fraction kept and the overshoot dropped (kept on purpose: it is how this
+// mixer loops). A byte at or past the sample's length reads as 0 instead of
+// whatever follows the sample in memory (mended: the loader registers loop
+// end = start + length, so a loop that runs to the sample's last byte would
+// read the byte just after the sample).
+template <bool Store>
+void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
   uint64_t p = fix_pos(v);
   const uint64_t s = fix_step(v);
   const uint32_t loopend = v.loopend, length = v.length;
   const uint64_t restart = uint64_t(v.loopstart + 1) << 32;
   const int8_t *data = v.data;
-  for (int n = 0; n < count; n++) {
-    p += s;
-    if (uint32_t(p >> 32) > loopend) p = restart | uint32_t(p);
+  int32_t *acc = sd_mix_buffer;
+  auto put = [acc](int n, int32_t x) {
+    if (Store)
+      acc[n] = x;
+    else
+      acc[n] += x;
+  };
+  if (v.loopstart >= loopend || loopend - v.loopstart < short_loop) {
+    // Short or inverted loops: every step tested.
+    for (int n = 0; n < count; n++) {
+      p += s;
+      if (uint32_t(p >> 32) > loopend) p = restart | uint32_t(p);
+      const uint32_t at = uint32_t(p >> 32);
+      put(n, at < length ? g * data[at] : 0);
+    }
+    store_pos(v, p);
+    return;
+  }
+  const uint64_t limit = (uint64_t(loopend) + 1) << 32;  // first 32.32 position past the loop
+  const uint64_t readable = uint64_t(length) << 32;      // first 32.32 position past the sample
+  int n = 0;
+  while (n < count) {
+    // Steps before the next wrap: first those on the sample's bytes, then
+    // those past its end (a loop end beyond the length), which read 0.
+    const int k = plain_steps(p, s, limit, count - n);
+    const int on_sample = plain_steps(p, s, readable, k);
+    p = mix_run<Store>(acc + n, data, p, s, g, on_sample);
+    n += on_sample;
+    if (k > on_sample) {
+      mix_constant<Store>(acc + n, 0, k - on_sample);
+      p += uint64_t(k - on_sample) * s;
+      n += k - on_sample;
+    }
+    if (n == count) break;
+    p = restart | uint32_t(p + s);  // the wrapping step
     const uint32_t at = uint32_t(p >> 32);
-    sd_mix_buffer[n] += at < length ? g * data[at] : 0;
+    put(n, at < length ? g * data[at] : 0);
+    n++;
   }
   store_pos(v, p);
 }
 
 // One-shot voice: at the end it stands on byte 0 with step 0 and keeps adding
 // g x data[0] (kept on purpose: samples conventionally start with silence).
+template <bool Store>
 void sd_mix_addoneshot(sd_mix_voice &v, int32_t g, int count) {
   uint64_t p = fix_pos(v);
   uint64_t s = fix_step(v);
-  const uint32_t length = v.length;
+  const uint64_t limit = uint64_t(v.length) << 32;  // first 32.32 position past the end
   const int8_t *data = v.data;
-  for (int n = 0; n < count; n++) {
-    p += s;
-    if (uint32_t(p >> 32) >= length) {
-      p = uint32_t(p);  // pos 0, fraction kept
+  int32_t *acc = sd_mix_buffer;
+  int n = 0;
+  if (s != 0) {
+    const int k = plain_steps(p, s, limit, count);
+    p = mix_run<Store>(acc, data, p, s, g, k);
+    n = k;
+    if (n < count) {  // the step that reaches the end: pos 0, fraction kept
+      p = uint32_t(p + s);
       s = 0;
     }
-    sd_mix_buffer[n] += g * data[uint32_t(p >> 32)];
+  } else if (p >= limit) {  // standing past the end: the first step goes to 0
+    p = uint32_t(p);
   }
+  // Standing still (step 0): the same byte for the rest of the run.
+  if (n < count) mix_constant<Store>(acc + n, g * data[uint32_t(p >> 32)], count - n);
   store_pos(v, p);
   if (s == 0) {
     v.step = 0;
@@ -205,8 +280,18 @@ void sd_mix_addoneshot(sd_mix_voice &v, int32_t g, int count) {
   }
 }
 
+// Clips the accumulator to signed 16-bit.
 void sd_mix_out16(int16_t *out, int count) {
-  for (int n = 0; n < count; n++) {
+  int n = 0;
+#if defined(__SSE2__)
+  // Saturating packs clip exactly as the scalar loop does.
+  for (; n + 8 <= count; n += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sd_mix_buffer + n));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sd_mix_buffer + n + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n), _mm_packs_epi32(a, b));
+  }
+#endif
+  for (; n < count; n++) {
     int32_t x = sd_mix_buffer[n];
     out[n] = int16_t(x >= 32767 ? 32767 : x < -32768 ? -32768 : x);
   }
@@ -249,20 +334,21 @@ void sd_mix_mono(void *output, int count, int mode) {
   const int active = sd_mix_activechannels;
   for (int i = 0; i < active; i++) sd_mix_latch(i);
   if (count > max_run) count = max_run;  // the caller's contract; never write past the buffer
-  std::memset(sd_mix_buffer, 0, sizeof(int32_t) * size_t(count > 0 ? count : 0));
+  if (count < 0) count = 0;
   const uint32_t m = uint32_t(sd_mix_mainvolume);
+  bool written = false;  // the accumulator holds this run's first voice
   for (int i = 0; i < active; i++) {
     sd_mix_voice &v = sd_mix_playing[i];
     if (v.length == 0 || v.volume == 0) continue;  // silent: position stands still
     // Gain: (volume x 255 x main >> 7) / 63, unsigned; 129 at volume 64, main 64.
     const int32_t g = int32_t(((uint32_t(v.volume) * 255u * m) >> 7) / 63u);
     if (!v.looped)
-      sd_mix_addoneshot(v, g, count);
-    else if (v.loopstart < v.loopend && v.loopend < v.length)
-      sd_mix_addlooped(v, g, count);
+      written ? sd_mix_addoneshot<false>(v, g, count) : sd_mix_addoneshot<true>(v, g, count);
     else
-      sd_mix_addlooped_guarded(v, g, count);
+      written ? sd_mix_addlooped<false>(v, g, count) : sd_mix_addlooped<true>(v, g, count);
+    written = true;
   }
+  if (!written) std::memset(sd_mix_buffer, 0, sizeof(int32_t) * size_t(count));
   if (mode)
     sd_mix_out16(static_cast<int16_t *>(output), count);
   else

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of the demo binary with small fixture data.
 # Usage: e2e.sh ULVENRAK MAKE_FIXTURE_DATA XWD_CHECK CASE
-# CASE: missing-file | ends-by-itself | no-sound-device | window-escape | window-click
+# CASE: missing-file | ends-by-itself | no-sound-device | window-escape | window-click |
+#       window-scale | fullscreen-desktop | fullscreen-scale
 set -u
 bin=$1 fixture=$2 xwd_check=$3 case=$4
 work=$(mktemp -d)
@@ -15,10 +16,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
 # Starts Xvfb on a free display and waits until it is ready (it writes the
-# display number to the fifo then).
+# display number to the fifo then). The screen is $screen (default 640x480).
 start_xvfb() {
   mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${screen:-640x480}x24" -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
   xvfb_pid=$!
   local d
   read -r d <"$work/displayfd" || fail "Xvfb did not start"
@@ -26,11 +27,15 @@ start_xvfb() {
 }
 
 # Runs the demo in a window, checks caption and picture, then stops it with
-# the xdotool command given and checks the exit status.
+# the xdotool command given and checks the exit status. The demo gets the
+# arguments in $demo_args; the picture is checked in a dump of the window,
+# or of the whole screen when $dump_root is set, by xwd_check with the
+# arguments in $check_args.
 window_case() {
   start_xvfb
   "$fixture" "$work/d" loop
-  (cd "$work/d" && exec "$bin") >"$work/out" 2>"$work/err" &
+  # shellcheck disable=SC2086
+  (cd "$work/d" && exec "$bin" ${demo_args:-}) >"$work/out" 2>"$work/err" &
   local pid=$!
   local wid
   wid=$(xdotool search --sync --name '^Ulvenrak by Vok & Morvellan$' | head -n 1)
@@ -39,10 +44,15 @@ window_case() {
   # Take dumps until a computed picture is on the screen.
   local ok=1 i
   for i in $(seq 1 2000); do
-    xwd -silent -id "$wid" >"$work/shot.xwd" 2>/dev/null || continue
-    if "$xwd_check" "$work/shot.xwd"; then ok=0; break; fi
+    if [ -n "${dump_root:-}" ]; then
+      xwd -silent -root >"$work/shot.xwd" 2>/dev/null || continue
+    else
+      xwd -silent -id "$wid" >"$work/shot.xwd" 2>/dev/null || continue
+    fi
+    # shellcheck disable=SC2086
+    if "$xwd_check" "$work/shot.xwd" ${check_args:-} 2>"$work/check"; then ok=0; break; fi
   done
-  [ $ok -eq 0 ] || fail "no picture between black borders"
+  [ $ok -eq 0 ] || fail "no picture between black borders: $(cat "$work/check")"
   kill -0 $pid 2>/dev/null || fail "the demo ended by itself"
   "$@" "$wid"
   wait $pid
@@ -76,6 +86,16 @@ case $case in
     ;;
   window-escape) window_case press_escape ;;
   window-click) window_case click ;;
+  window-scale)
+    # --scale 3: a 960x720 window, each pixel a 3x3 block.
+    screen=1280x1024 demo_args="--scale 3" check_args=3 window_case press_escape ;;
+  fullscreen-desktop)
+    # -w where the display has no 320x240 mode (Xvfb has only its own size):
+    # the whole 1280x1024 screen, the picture 4 times, centred on black.
+    screen=1280x1024 demo_args="-w" dump_root=1 check_args="4 1280 1024" window_case press_escape ;;
+  fullscreen-scale)
+    # -w --scale 2: a 640x480 full-screen mode, centred on the larger screen.
+    screen=1280x1024 demo_args="-w --scale 2" dump_root=1 check_args="2 1280 1024" window_case press_escape ;;
   *) fail "unknown case $case" ;;
 esac
 echo "ok: $case"

@@ -6,7 +6,8 @@ target_link_libraries(make_fixture_data PRIVATE ulv)
 target_include_directories(make_fixture_data PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/core)
 
 add_executable(xwd_check ${CMAKE_CURRENT_SOURCE_DIR}/core/xwd_check.cpp)
-foreach(case missing-file ends-by-itself no-sound-device window-escape window-click)
+foreach(case missing-file ends-by-itself no-sound-device window-escape window-click
+             window-scale fullscreen-desktop fullscreen-scale)
   add_test(NAME e2e.demo.${case}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/core/e2e.sh $<TARGET_FILE:ulvenrak>
                    $<TARGET_FILE:make_fixture_data> $<TARGET_FILE:xwd_check> ${case})

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/options.h"
@@ -29,6 +30,92 @@ TEST(VideoFlags, each_switch_toggles_full_screen) {
     EXPECT_EQ(video_flags_for(int(c.argv.size()), c.argv.data()), c.expected);
   }
   EXPECT_EQ(video_flags_for(0, nullptr), video_flags_window);  // no program name at all
+}
+
+struct options_case {
+  std::vector<const char *> argv;
+  uint32_t flags;
+  int32_t scale;
+  bool help;
+  bool error;
+};
+
+TEST(DemoOptions, scale_and_help_join_the_switches_and_anything_else_is_an_error) {
+  const options_case cases[] = {
+      // Without the new options, exactly the old reading (others ignored).
+      {{"ulvenrak"}, video_flags_window, 0, false, false},
+      {{"ulvenrak", "-w"}, video_flags_fullscreen, 0, false, false},
+      {{"ulvenrak", "-w", "x"}, video_flags_window, 0, false, false},
+      {{"ulvenrakw", "x"}, video_flags_fullscreen, 0, false, false},
+      // With them, "-w" toggles wherever it stands.
+      {{"ulvenrak", "--scale", "3"}, video_flags_window, 3, false, false},
+      {{"ulvenrak", "--scale=8"}, video_flags_window, 8, false, false},
+      {{"ulvenrak", "-w", "--scale", "2"}, video_flags_fullscreen, 2, false, false},
+      {{"ulvenrak", "--scale", "2", "-w"}, video_flags_fullscreen, 2, false, false},
+      {{"ulvenrakw", "--scale", "2"}, video_flags_fullscreen, 2, false, false},
+      {{"ulvenrakw", "-w", "--scale", "2"}, video_flags_window, 2, false, false},  // both cancel
+      {{"ulvenrak", "--help"}, video_flags_window, 0, true, false},
+      {{"ulvenrak", "-w", "-h"}, video_flags_fullscreen, 0, true, false},
+      // Wrong values and strangers beside the options.
+      {{"ulvenrak", "--scale"}, video_flags_window, 0, false, true},
+      {{"ulvenrak", "--scale", "0"}, video_flags_window, 0, false, true},
+      {{"ulvenrak", "--scale", "9"}, video_flags_window, 0, false, true},
+      {{"ulvenrak", "--scale", "2x"}, video_flags_window, 0, false, true},
+      {{"ulvenrak", "--scale=", "2"}, video_flags_window, 0, false, true},
+      {{"ulvenrak", "--scale", "2", "x"}, video_flags_window, 0, false, true},
+  };
+  for (const options_case &c : cases) {
+    std::string line;
+    for (const char *a : c.argv) line += std::string(a) + " ";
+    SCOPED_TRACE(line);
+    const demo_options o = parse_demo_options(int(c.argv.size()), c.argv.data());
+    EXPECT_EQ(!o.error.empty(), c.error) << o.error;
+    if (c.error) continue;
+    EXPECT_EQ(o.flags, c.flags);
+    EXPECT_EQ(o.scale, c.scale);
+    EXPECT_EQ(o.help, c.help);
+  }
+}
+
+struct mode_case {
+  bool fullscreen;
+  int32_t scale;  // 0: no --scale
+  bool has_320x240;
+  int32_t desktop_w, desktop_h;
+  video_mode expected;
+};
+
+TEST(VideoMode, window_and_full_screen_sizes) {
+  const mode_case cases[] = {
+      // A window: 320N x 240N, whatever the display.
+      {false, 0, false, 1920, 1080, {320, 240, 1, video_flags_window}},
+      {false, 3, false, 1920, 1080, {960, 720, 3, video_flags_window}},
+      {false, 8, false, 0, 0, {2560, 1920, 8, video_flags_window}},
+      // Full screen with --scale N: that mode.
+      {true, 2, false, 1920, 1080, {640, 480, 2, video_flags_fullscreen}},
+      // Full screen without: the real 320x240 mode first...
+      {true, 0, true, 1920, 1080, {320, 240, 1, video_flags_fullscreen}},
+      // ...else the desktop with the largest whole scale, centred...
+      {true, 0, false, 1920, 1080, {1920, 1080, 4, video_flags_fullscreen}},
+      {true, 0, false, 1366, 768, {1366, 768, 3, video_flags_fullscreen}},
+      {true, 0, false, 800, 600, {800, 600, 2, video_flags_fullscreen}},
+      {true, 0, false, 7680, 4320, {7680, 4320, 8, video_flags_fullscreen}},  // at most 8
+      // ...else 320x240 as always.
+      {true, 0, false, 0, 0, {320, 240, 1, video_flags_fullscreen}},
+      {true, 0, false, 300, 200, {320, 240, 1, video_flags_fullscreen}},
+  };
+  for (const mode_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.fullscreen ? "full screen" : "window") << " scale "
+                                    << c.scale << " desktop " << c.desktop_w << "x" << c.desktop_h);
+    demo_options o;
+    o.flags = c.fullscreen ? video_flags_fullscreen : video_flags_window;
+    o.scale = c.scale;
+    const video_mode m = choose_video_mode(o, c.has_320x240, c.desktop_w, c.desktop_h);
+    EXPECT_EQ(m.width, c.expected.width);
+    EXPECT_EQ(m.height, c.expected.height);
+    EXPECT_EQ(m.scale, c.expected.scale);
+    EXPECT_EQ(m.flags, c.expected.flags);
+  }
 }
 
 }  // namespace

@@ -326,4 +326,92 @@ TEST_F(Mixer, voices_past_the_active_count_wait) {
   EXPECT_EQ(bytes_of(run(2)), (std::vector<int>{11, 12}));
 }
 
+// A model of one voice, one output sample at a time, straight from the
+// mixing rules: the position advances by the step, then a looping voice past
+// its loop end goes back to loopstart + 1 (fraction kept), a one-shot voice
+// at or past its end stands on byte 0; bytes at or past the length read 0.
+struct model_voice {
+  const int8_t *data;
+  uint32_t length, loopstart, loopend;
+  bool looped;
+  int32_t gain;
+  uint64_t p, s;  // 32.32 position and step
+  int32_t next() {
+    p += s;
+    if (looped && uint32_t(p >> 32) > loopend) p = (uint64_t(loopstart + 1) << 32) | uint32_t(p);
+    if (!looped && uint32_t(p >> 32) >= length) p = uint32_t(p), s = 0;
+    const uint32_t at = uint32_t(p >> 32);
+    return at < length ? gain * data[at] : 0;
+  }
+};
+
+TEST_F(Mixer, runs_of_any_length_mix_as_one_sample_at_a_time_for_every_kind_of_voice) {
+  // Voices of every kind at once: loops inside the sample, to its end, past
+  // it, inverted and short, one-shots that end inside a run or stand at the
+  // end already, fast and slow steps; many runs of odd lengths in a row.
+  uint32_t seed = 12345;
+  auto rnd = [&seed](uint32_t n) {  // 0..n-1, a fixed sequence
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::vector<std::vector<int8_t>> samples(32);
+  for (int round = 0; round < 40; round++) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    sd_mix_init(rnd(2) ? 44100 : exact_rate);  // whole steps land exactly on loop ends
+    const int main_volume = int(rnd(253));
+    sd_setmainvolume(main_volume);
+    const int voices = 1 + int(rnd(8));
+    sd_setactivechannels(voices);
+    std::vector<model_voice> model;
+    for (int c = 0; c < voices; c++) {
+      std::vector<int8_t> &d = samples[size_t(c)];
+      const uint32_t length = 1 + rnd(rnd(2) ? 3000 : 40);
+      d.assign(length + 8, 0);
+      for (uint32_t k = 0; k < length; k++) d[k] = int8_t(rnd(256) - 128);
+      if (rnd(2)) d[0] = 0;  // the usual silent first byte
+      for (uint32_t k = length; k < length + 8; k++) d[k] = 99;  // never heard
+      uint32_t loopstart = rnd(length), loopend = loopstart + rnd(length - loopstart + 4);
+      switch (rnd(5)) {
+        case 0: loopend = loopstart + 1 + rnd(100); break;       // maybe short, maybe past the end
+        case 1: loopend = length; break;                         // to the end, as the loader does
+        case 2: std::swap(loopstart, loopend); break;            // inverted
+        default: break;
+      }
+      const bool looped = rnd(4) != 0;
+      sd_getsample(c + 1, d.data(), length, loopstart, loopend, looped);
+      sd_selectchannel(c);
+      sd_setsample(c + 1);
+      const int volume = rnd(8) == 0 ? 0 : int(rnd(65));
+      sd_setvolume(volume);
+      const int periods[] = {1, 2, 4, 8, 113, 428, 856, 0};
+      const int period = rnd(3) ? periods[rnd(8)] : int(100 + rnd(900));
+      sd_setamigaperiod(period);
+      const uint32_t offset = rnd(length + 2);
+      sd_setoffset(offset);
+      const sd_mix_voice &req = sd_mix_requested(c);
+      model.push_back({d.data(), length, req.loopstart, req.loopend, req.looped != 0,
+                       int32_t(((uint32_t(volume) * 255u * uint32_t(sd_mix_get_mainvolume())) >> 7) / 63u),
+                       (uint64_t(req.pos) << 32) | req.posfrac,
+                       (uint64_t(uint32_t(req.step)) << 32) | req.stepfrac});
+    }
+    for (int r = 0; r < 12; r++) {
+      const int count = int(rnd(4) == 0 ? rnd(9) : rnd(3000));
+      const std::vector<int16_t> out = run(count);
+      for (int n = 0; n < count; n++) {
+        int32_t x = 0;
+        for (model_voice &m : model)
+          if (m.length != 0 && m.gain != 0) x += m.next();
+        const int16_t want = int16_t(x > 32767 ? 32767 : x < -32768 ? -32768 : x);
+        ASSERT_EQ(out[size_t(n)], want) << "run " << r << " sample " << n;
+      }
+      for (int c = 0; c < voices; c++) {
+        const model_voice &m = model[size_t(c)];
+        if (m.length == 0 || m.gain == 0) continue;  // silent voices keep their position
+        EXPECT_EQ(sd_mix_played(c).pos, uint32_t(m.p >> 32)) << "voice " << c;
+        EXPECT_EQ(sd_mix_played(c).posfrac, uint32_t(m.p)) << "voice " << c;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -79,6 +79,21 @@ TEST(animations, consecutive_frames_differ_visibly) {
   }
 }
 
+// The accident ends with the man on the ground: all of him, his head too,
+// lies inside the picture. Above the floor (rows 184 on) nothing lit may
+// come within 8 pixels of the right edge, where a body falling to the right
+// would be cut off.
+TEST(animations, the_fallen_worker_lies_inside_the_picture) {
+  const std::vector<uint8_t> data = load("onnettomuus.raw");
+  ASSERT_EQ(data.size(), 80u * 8000u);
+  for (size_t f = 0; f < 80; f++) {
+    int near_edge = 0;
+    for (int y = 0; y < 184; y++)
+      for (int x = 312; x < 320; x++) near_edge += (data[f * 8000 + size_t(y * 40 + x / 8)] >> (x % 8)) & 1;
+    EXPECT_EQ(near_edge, 0) << "frame " << f;
+  }
+}
+
 TEST(animations, the_unshown_rows_192_to_199_are_empty) {
   for (const sized_file &a : animations) {
     const std::vector<uint8_t> data = load(a.name);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,8 @@ const char *const usage =
     "\n"
     "  --video OUT.mp4      H.264 video with AAC sound (needs the ffmpeg program)\n"
     "  --scale N            enlarge each pixel to NxN in --video and --y4m (default 1)\n"
+    "  --preset NAME        x264 speed for --video, ultrafast .. veryslow (default medium:\n"
+    "                       the smallest file; veryfast takes half the time)\n"
     "  --y4m OUT.y4m        uncompressed YUV4MPEG2 video, 25 frames a second\n"
     "  --wav OUT.wav        the sound, 44100 Hz mono 16-bit\n"
     "  --frame POS OUT.png  the screen at song position POS (repeatable)\n"
@@ -53,8 +56,13 @@ struct frame_request {
   std::string path;
 };
 
+// x264's presets, fastest first.
+const char *const x264_presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                    "medium",    "slow",      "slower",   "veryslow", "placebo"};
+
 struct options {
   std::string video, y4m, wav, sheet, raw;
+  std::string preset = "medium";  // x264 preset of --video
   bool digest = false;
   int scale = 1;
   std::vector<frame_request> frames;
@@ -100,6 +108,11 @@ options parse(int argc, char **argv) {
     } else if (a == "--scale") {
       if (!parse_int(value(i), 1, 16, n)) fail("--scale takes a whole number from 1 to 16", 2);
       o.scale = int(n);
+    } else if (a == "--preset") {
+      o.preset = value(i);
+      if (std::find(std::begin(x264_presets), std::end(x264_presets), o.preset) == std::end(x264_presets))
+        fail("--preset takes one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, "
+             "veryslow, placebo; not '" + o.preset + "'", 2);
     } else if (a == "--frame") {
       if (!parse_int(value(i), 0, demo_end_position, n))
         fail("--frame takes a song position from 0 to 2548", 2);
@@ -256,7 +269,7 @@ class y4m_thread {
 // ffmpeg reading RGB24 frames on a pipe and the sound from a WAV file.
 class ffmpeg_writer {
  public:
-  ffmpeg_writer(const std::string &out, const std::string &wav, int scale) {
+  ffmpeg_writer(const std::string &out, const std::string &wav, int scale, const std::string &preset) {
     const std::string size = std::to_string(320 * scale) + "x" + std::to_string(240 * scale);
     // Paths go through the file: protocol so that no name is taken for an
     // option or another protocol.
@@ -264,7 +277,7 @@ class ffmpeg_writer {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", "25",
         "-i", "pipe:0", "-i", "file:" + wav, "-map", "0:v", "-map", "1:a",
-        "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-c:v", "libx264", "-preset", preset, "-crf", "18", "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "file:" + out};
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -344,14 +357,22 @@ class contact_sheet {
   std::vector<uint8_t> rgb_;
 };
 
-// Progress on stderr, only when stderr is a terminal.
+// Progress on stderr: a bar redrawn every second of the demo on a terminal,
+// otherwise one line at every tenth of the frames. With --video the frames
+// wait for the encoder, so this is the encoding's progress too.
 class progress {
  public:
   explicit progress(size_t total) : total_(total), tty_(isatty(2)), start_(clock::now()) {}
   void update(size_t done, int32_t position) {
-    if (!tty_ || (done % 25 != 0 && done != total_)) return;
     const double secs = std::chrono::duration<double>(clock::now() - start_).count();
     const double speed = secs > 0 ? done / double(capture_fps) / secs : 0;
+    if (!tty_) {
+      if (done * 10 / total_ != (done - 1) * 10 / total_)
+        std::fprintf(stderr, "ulvenrak-capture: %3zu %% of the frames, position %d, %.0fx real time\n",
+                     done * 100 / total_, position, speed);
+      return;
+    }
+    if (done % 25 != 0 && done != total_) return;
     const int filled = int(30 * done / total_);
     std::fprintf(stderr, "\r[%-30s] frame %zu/%zu  position %4d  %.0fx real time ",
                  std::string(size_t(filled), '#').c_str(), done, total_, position, speed);
@@ -404,7 +425,7 @@ int main(int argc, char **argv) {
     const std::string e = write_wav(video_wav, sound.samples.data(), sound.samples.size());
     if (!e.empty()) fail("cannot write " + video_wav + ": " + e);
     signal(SIGPIPE, SIG_IGN);
-    video = std::make_unique<ffmpeg_writer>(o.video, video_wav, o.scale);
+    video = std::make_unique<ffmpeg_writer>(o.video, video_wav, o.scale, o.preset);
   }
   std::unique_ptr<y4m_thread> y4m;
   if (!o.y4m.empty()) y4m = std::make_unique<y4m_thread>(o.y4m, o.scale);
@@ -462,6 +483,7 @@ int main(int argc, char **argv) {
     if (!e.empty()) fail("cannot write " + o.sheet + ": " + e);
   }
   if (video) {
+    std::fprintf(stderr, "ulvenrak-capture: finishing %s\n", o.video.c_str());
     const bool ok = video->finish();
     std::remove(video_wav.c_str());
     if (!ok) fail("ffmpeg failed to write " + o.video);

@@ -251,6 +251,28 @@ synth_sample riser() {
   return hit("riser", v, 112, hit_note);
 }
 
+// Eight rows long at speed 6 (0.96 s) less a little: filtered noise and a
+// low D drone that swell from nothing and stop dead, so a hit every eight
+// rows pumps in time with the zoom it accompanies.
+synth_sample swell() {
+  const double r = rate_of(hit_note);
+  const double len = 0.92;
+  std::vector<double> v(size_t(r * len));
+  rng g(103);
+  svf bp;
+  double ph = 0;
+  for (size_t i = 0; i < v.size(); i++) {
+    const double t = double(i) / r;
+    const double u = t / len;  // 0..1
+    bp.tune(500.0 * pexp(u * 2.2), r, 0.5);
+    bp.run(g.noise());
+    ph += 2 * pi * 73.4 / r;  // D2
+    const double drone = psin(ph) + 0.5 * psin(2 * ph) + 0.3 * psin(3 * ph);
+    v[i] = soft((1.1 * bp.band + 0.7 * drone) * u * u * u);
+  }
+  return hit("swell", v, 118, hit_note);
+}
+
 // ---- pitched sounds --------------------------------------------------------
 
 // Adds a sine of `cycles` whole cycles per `period` bytes from byte 0 on.
@@ -274,7 +296,9 @@ synth_sample looped(const std::string &name, std::vector<double> v, int loop_sta
 
 // Plucked bass: a saw with a sub, its upper harmonics dying away over the
 // attack; the tail is the frozen spectrum, looped. P = 256.
-synth_sample bass() {
+// drive = 0.8 for the plain bass; the climax's bass is driven harder into
+// the saturation, for more upper harmonics at the same peak.
+synth_sample bass(const std::string &name, double drive) {
   const int P = 256, attack = P * 14, loop = P * 2;
   std::vector<double> v(size_t(attack + loop + 2));
   for (int k = 1; k <= 28; k++) {
@@ -285,8 +309,8 @@ synth_sample bass() {
       v[i] += a * psin(2 * pi * k * double(i) / P);
     }
   }
-  for (double &x : v) x = soft(x * 0.8);
-  return looped("bass", v, attack, loop, 12, 122);
+  for (double &x : v) x = soft(x * drive);
+  return looped(name, v, attack, loop, 12, 122);
 }
 
 // A chord as whole-number frequency ratios (minor 10:12:15, major 4:5:6) in
@@ -364,6 +388,26 @@ synth_sample lead() {
   return looped("lead", v, attack, L, -24, 118);
 }
 
+// The climax lead: the same 25 % pulse doubled an octave higher by a
+// brighter saw, both with a chorus copy. P = 32.
+synth_sample lead_octave() {
+  const int P = 32, cyc = 128, L = P * cyc, attack = 256;
+  std::vector<double> v(size_t(attack + L + 2));
+  for (int k = 1; k <= 12; k++) {
+    const double a = psin(pi * k * 0.25) / k;
+    if (std::fabs(a) < 1e-9) continue;
+    add_partial(v, cyc * k, L, a);
+    add_partial(v, (cyc + 1) * k, L, a * 0.6);
+  }
+  // The octave: six harmonics of 16-byte cycles (the sixth at 0.375 cycles a byte).
+  for (int k = 1; k <= 6; k++) {
+    add_partial(v, 2 * cyc * k, L, 0.55 / k);
+    add_partial(v, (2 * cyc - 1) * k, L, 0.35 / k);
+  }
+  for (int i = 0; i < attack; i++) v[size_t(i)] *= double(i) / attack;
+  return looped("leadx", v, attack, L, -24, 118);
+}
+
 // FM bell: carrier of 32-byte cycles, modulator at 3.5 times, decaying index.
 synth_sample bell() {
   std::vector<double> v(24000);
@@ -393,7 +437,7 @@ std::vector<synth_sample> make_samples() {
   all.push_back(tick());
   all.push_back(impact());
   all.push_back(riser());
-  all.push_back(bass());
+  all.push_back(bass("bass", 0.8));
   all.push_back(pad("padmin", minor_ratio));
   all.push_back(pad("padmaj", major_ratio));
   all.push_back(stab("stabmin", minor_ratio));
@@ -401,5 +445,8 @@ std::vector<synth_sample> make_samples() {
   all.push_back(arp());
   all.push_back(lead());
   all.push_back(bell());
+  all.push_back(swell());
+  all.push_back(lead_octave());
+  all.push_back(bass("bassx", 1.25));
   return all;
 }
