@@ -1,7 +1,7 @@
 // The page in headless Chromium, one case per run:
 //   node browser_test.mjs BUILD_WEB_DIR CASE
 // CASE: autoplay | start-control | click-ends-and-watch-again | sound-off | full-screen |
-//       fits-the-window
+//       no-webassembly | fits-the-window
 // Every case also fails on an error in the browser's console.
 import { resolve } from 'node:path';
 import { serve } from '../../web/serve.mjs';
@@ -106,6 +106,15 @@ const cases = {
     await page.waitFor(`!document.fullscreenElement`, hang, 'window after F again');
     await page.clickElement('#fullscreen');
     await page.waitFor(on, hang, 'full screen after the button');
+  },
+
+  // Without WebAssembly the page says so instead of failing silently.
+  async 'no-webassembly'(page, url) {
+    await page.beforeLoad('delete window.WebAssembly;');
+    await page.goto(url);
+    const text = await page.eval(`document.getElementById('status').textContent`);
+    if (!/WebAssembly/.test(text)) throw new Error(`status reads '${text}'`);
+    if (await page.eval(`ulvenrak.state()`) !== 'error') throw new Error('state is not error');
   },
 
   // The picture is the largest 4:3 area that fits, re-fitted when the window

@@ -91,6 +91,10 @@ function makePage(send) {
       await send('Log.enable');
       await send('Page.enable');
     },
+    // Runs script in every document of the page before its own scripts.
+    async beforeLoad(script) {
+      await send('Page.addScriptToEvaluateOnNewDocument', { source: script });
+    },
     async setViewport(width, height) {
       await send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
     },

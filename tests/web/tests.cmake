@@ -10,7 +10,7 @@ set_tests_properties(web.digest_equals_native PROPERTIES LABELS "web;slow")
 # The page in headless Chromium (Debian's), through a small DevTools client
 # of our own; the page is served by the test on a free local port.
 foreach(case autoplay start-control click-ends-and-watch-again sound-off full-screen
-             fits-the-window)
+             no-webassembly fits-the-window)
   add_test(NAME web.page.${case}
     COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR} ${case})
   set_tests_properties(web.page.${case} PROPERTIES LABELS "web;e2e")
