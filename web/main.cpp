@@ -35,9 +35,10 @@ EM_JS(void, page_ready, (int have_device), {
   Module.audioContext = (have_device && typeof SDL !== 'undefined' && SDL.audioContext) || null;
   if (Module.onReady) Module.onReady();
 });
-// quirk: this SDL asks a paused device for data all the same (on every
-// main-loop pass, and throws the data away); a paused device must not run the
-// player, so its fill function does nothing while the device is paused.
+// Mended: this SDL asks a paused device for data all the same (on every
+// main-loop pass, and throws the data away), which would run the player at
+// many times its speed; as with SDL elsewhere, a paused device now runs no
+// callback.
 EM_JS(void, page_quiet_when_paused, (), {
   if (typeof SDL === 'undefined' || !SDL.audio || !SDL.audio.queueNewAudioData) return;
   const fill = SDL.audio.queueNewAudioData;
