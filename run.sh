@@ -3,9 +3,25 @@
 # Arguments go to the demo (./run.sh -w toggles full screen, ./run.sh --scale 3
 # opens a 960x720 window). Without a display, renders the demo to
 # build/ulvenrak.mp4 instead, enlarged by --scale N (default 2).
+# ./run.sh --web builds the web page into build-web/ and serves it on
+# http://localhost:8000 until Ctrl-C; ./run.sh --web --no-serve only builds it.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
+if [ "${1:-}" = "--web" ]; then
+  serve=1
+  case "${2:-}" in
+    "") ;;
+    --no-serve) serve=0 ;;
+    *) echo "usage: ./run.sh --web [--no-serve]" >&2; exit 2 ;;
+  esac
+  ulv_install $ULV_BUILD_PACKAGES $ULV_WEB_PACKAGES
+  ulv_install_sdl
+  ulv_web_build
+  echo "The page is in $(pwd)/build-web/ (index.html, ulvenrak.js, .wasm, .data)." >&2
+  [ $serve = 1 ] || exit 0
+  exec node web/serve.mjs build-web 8000
+fi
 ulv_install $ULV_BUILD_PACKAGES
 ulv_install_sdl
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test with ctest; ends with ctest's summary.
-# ULV_SANITIZERS=0 skips the sanitizer builds.
+# ULV_SANITIZERS=0 skips the sanitizer builds, ULV_WEB=0 the web build.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
@@ -9,6 +9,21 @@ ulv_install_sdl
 ulv_build build
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
+
+# ---- The web build: the page and the node build of the render loop ---------
+# Its own ctest in build-web/: the digest of the node build against the
+# native one, and the page in headless Chromium. ULV_WEB=0 skips it.
+if [ "${ULV_WEB:-1}" != 0 ]; then
+  echo "== Web build" >&2
+  ulv_install $ULV_WEB_TEST_PACKAGES
+  if ulv_web_build >/dev/null; then
+    (cd build-web && ctest --output-on-failure -j"$(nproc)") || status=1
+  else
+    echo "error: the web build failed" >&2
+    status=1
+  fi
+fi
+# ------------------------------------------------------------------------------
 if [ "${ULV_SANITIZERS:-1}" != 0 ]; then
   # The unit tests again under AddressSanitizer+UBSan and ThreadSanitizer.
   echo "== ASan+UBSan build" >&2

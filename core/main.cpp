@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "core/data.h"
+#include "core/frame_loop.h"
 #include "core/options.h"
 #include "core/palette.h"
 #include "core/screen.h"
-#include "core/timeline.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "sound/sd.h"
@@ -109,22 +109,11 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  const Uint32 start_ticks = SDL_GetTicks();
-  timeline_state state;
-  for (;;) {
-    state.quit_requested = false;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      // Escape or any mouse button stops; the window manager's close does not.
-      if (event.type == SDL_MOUSEBUTTONDOWN ||
-          (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE))
-        state.quit_requested = true;
-    }
-    const int32_t demo_time = int32_t((SDL_GetTicks() - start_ticks) / 20);  // 20 ms units
-    if (frame_due(state, demo_time))
-      compute_frame(state, mzx_position(), demo_time, frame_video_steps(state, demo_time));
-    present(screen, mode.scale);  // every pass, also without a new frame; never sleeps
-    if (state.quit_requested) break;
+  frame_loop loop;
+  loop.screen = screen;
+  loop.scale = mode.scale;
+  loop.start_ticks = SDL_GetTicks();
+  while (frame_pass(loop)) {
   }
   SDL_Quit();
   return 0;

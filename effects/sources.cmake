@@ -22,3 +22,6 @@ add_custom_command(
   COMMENT "Rasterising the glyph image kirjaimet2"
   VERBATIM)
 target_sources(ulv PRIVATE ${ULV_KIRJAIMET2_CPP})
+# The web build compiles this generated source too; it builds this target.
+add_custom_target(ulv_glyphs DEPENDS ${ULV_KIRJAIMET2_CPP})
+add_dependencies(ulv ulv_glyphs)

@@ -1,37 +1,16 @@
-// Music interface (mzx_init, mzx_get, mzx_start, mzx_position) and the audio
-// callback mix_newhand, which interleaves replay ticks with mixing so that
-// every tick starts at an exact output sample.
-// mzx_init, mzx_get and mzx_start run on the main thread, mix_newhand on
-// SDL's audio thread; they share only pt_songpos and pt_rowcount.
+// Music interface, device side: mzx_init opens the SDL audio device and
+// mzx_start unpauses it. Both run on the main thread; the device-free part
+// (state, loading, position, the audio callback) is in mzx_nodevice.cpp.
 #include "music/mzx.h"
 
 #include <SDL.h>
 
-#include "music/loader.h"
-#include "music/player.h"
-#include "sound/mixer.h"
 #include "sound/sd.h"
 #include "sound/sdl_device.h"
-
-// ---- State ----------------------------------------------------------------
-int32_t mzx_rate = 50;  // ticks per second (22..44100 for 2048-sample blocks)
-int32_t mix_carry;      // samples of the tick in progress still to mix, 0 at start
 
 namespace {
 constexpr int output_rate = 44100;  // Hz, the device's rate
 }  // namespace
-
-// 44100 / mzx_rate (882 at 50), or 44100 x 5 / (2 x tempo) when the format is
-// read accurately (882 at tempo 125). Integer divisions.
-int32_t mzx_tick_samples() {
-  return pt_format_accurate ? output_rate * 5 / (2 * pt_bpmtempo) : output_rate / mzx_rate;
-}
-
-void mzx_init_nodevice() {
-  sd_mix_init(output_rate);
-  sd_mix_setfunctions();
-  sd_setmainvolume(64);
-}
 
 int mzx_init() {
   if (!sd_dsp16_init(output_rate, 0, 0)) {
@@ -47,14 +26,6 @@ int mzx_init() {
   return 1;  // the device stays paused until mzx_start
 }
 
-int mzx_get(uint8_t *module, size_t size) {
-  pt_rowcount.store(0, std::memory_order_relaxed);
-  pt_songpos.store(0, std::memory_order_relaxed);
-  if (!pt_takemod(module, size)) return 0;  // pt_errorstr says why
-  pt_init();  // position -37 until the first tick
-  return 1;
-}
-
 void mzx_start(int rate) {
   // Taking the device's lock orders every write made so far on this thread
   // (the loaded module, the player's reset, the rate) before the first
@@ -63,44 +34,4 @@ void mzx_start(int rate) {
   mzx_rate = rate;
   SDL_UnlockAudio();
   SDL_PauseAudio(0);
-}
-
-int32_t mzx_position() {
-  return pt_songpos.load(std::memory_order_relaxed) * 100 +
-         pt_rowcount.load(std::memory_order_relaxed);
-}
-
-void mix_newhand(void *, uint8_t *stream, int len) {
-  int16_t *out = reinterpret_cast<int16_t *>(stream);
-  const int n = len / 2;  // samples in the block
-  int pos = 0;            // samples written so far
-  if (mix_carry != 0) {   // finish the tick the previous block started
-    if (mix_carry > n) {  // only a tick longer than the block (slow tempo, accurate reading)
-      sd_mix_mono(out, n, 1);
-      mix_carry -= n;
-      return;
-    }
-    sd_mix_mono(out, mix_carry, 1);
-    pos = mix_carry;
-  }
-  for (;;) {
-    pt_play();
-    const int t = mzx_tick_samples();
-    if (pos + t <= n) {  // the whole tick fits
-      sd_mix_mono(out + pos, t, 1);
-      pos += t;
-      continue;
-    }
-    // The tick runs past the block's end: mix what fits (possibly 0 samples,
-    // when the block ended on a tick boundary) and carry the rest.
-    const int r = n - pos;
-    sd_mix_mono(out + pos, r, 1);
-    mix_carry = t - r;
-    return;
-  }
-}
-
-void mzx_reset() {
-  mzx_rate = 50;
-  mix_carry = 0;
 }

@@ -4,7 +4,7 @@
 # Packages needed to build and run the demo and its tools. SDL 1.2 is not in
 # the list: ulv_install_sdl takes whichever package provides it.
 ULV_BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libbenchmark-dev
-  libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core"
+  libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core nettle-dev"
 
 # Installs the packages of "$@" that are not installed yet.
 ulv_install() {
@@ -54,4 +54,19 @@ ulv_build() {
 ulv_build_targets() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
     cmake --build build -j"$(nproc)" --target "$@"
+}
+
+# ---- The web build ----------------------------------------------------------
+# Debian's emscripten (with its node) builds the page; chromium runs its tests.
+ULV_WEB_PACKAGES="emscripten"
+ULV_WEB_TEST_PACKAGES="emscripten chromium"
+
+# Builds the page and the node build of the capture into build-web/. The
+# generated data files and glyph source come from the native build in build/
+# (only those targets are built there).
+ulv_web_build() {
+  export NODE_PATH=/usr/share/nodejs  # emscripten's node scripts
+  ulv_build_targets ulv_data ulv_glyphs >/dev/null &&
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DULV_NATIVE_BUILD="$PWD/build" >/dev/null &&
+    cmake --build build-web -j"$(nproc)"
 }

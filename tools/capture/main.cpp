@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/timeline.h"
+#include "tools/capture/raw.h"
 #include "tools/capture/render.h"
 #include "tools/common/png.h"
 #include "tools/common/wav.h"
@@ -39,6 +40,8 @@ const char *const usage =
     "  --wav OUT.wav        the sound, 44100 Hz mono 16-bit\n"
     "  --frame POS OUT.png  the screen at song position POS (repeatable)\n"
     "  --sheet OUT.png      a contact sheet: every scene, each picture labelled\n"
+    "  --raw OUT            every frame's 8-bit picture, then its sound (- for stdout)\n"
+    "  --digest             print the SHA-256 of the --raw stream (with or without --raw)\n"
     "  -h, --help           this text\n"
     "\n"
     "Outputs can be combined. Song position = order * 100 + row; the demo ends at 2548.\n";
@@ -58,8 +61,9 @@ const char *const x264_presets[] = {"ultrafast", "superfast", "veryfast", "faste
                                     "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
 struct options {
-  std::string video, y4m, wav, sheet;
+  std::string video, y4m, wav, sheet, raw;
   std::string preset = "medium";  // x264 preset of --video
+  bool digest = false;
   int scale = 1;
   std::vector<frame_request> frames;
 };
@@ -97,6 +101,10 @@ options parse(int argc, char **argv) {
       o.wav = value(i);
     } else if (a == "--sheet") {
       o.sheet = value(i);
+    } else if (a == "--raw") {
+      o.raw = value(i);
+    } else if (a == "--digest") {
+      o.digest = true;
     } else if (a == "--scale") {
       if (!parse_int(value(i), 1, 16, n)) fail("--scale takes a whole number from 1 to 16", 2);
       o.scale = int(n);
@@ -113,8 +121,10 @@ options parse(int argc, char **argv) {
       fail("unknown option '" + a + "'", 2);
     }
   }
-  if (o.video.empty() && o.y4m.empty() && o.wav.empty() && o.sheet.empty() && o.frames.empty())
-    fail("nothing to do: give at least one of --video, --y4m, --wav, --frame, --sheet", 2);
+  if (o.video.empty() && o.y4m.empty() && o.wav.empty() && o.sheet.empty() && o.frames.empty() &&
+      o.raw.empty() && !o.digest)
+    fail("nothing to do: give at least one of --video, --y4m, --wav, --frame, --sheet, --raw, --digest", 2);
+  if (o.raw == "-" && o.digest) fail("--digest prints on standard output: use it without --raw -", 2);
   return o;
 }
 
@@ -407,6 +417,7 @@ int main(int argc, char **argv) {
     fail("--video needs the ffmpeg program, which is not installed; on Debian: sudo apt-get install ffmpeg "
          "(or use --y4m and --wav)");
   for (const std::string *p : {&o.video, &o.y4m, &o.wav, &o.sheet}) check_writable(*p);
+  if (o.raw != "-") check_writable(o.raw);
   for (const frame_request &f : o.frames) check_writable(f.path);
 
   const std::string err = capture_setup();
@@ -447,7 +458,13 @@ int main(int argc, char **argv) {
   for (int32_t pos : sheet_positions) sheet_frame.push_back(first_frame_at(pos));
   contact_sheet sheet(sheet_count);
 
-  const bool pictures = video || y4m || !o.frames.empty() || !o.sheet.empty();
+  std::unique_ptr<raw_sink> raw;
+  if (!o.raw.empty() || o.digest) {
+    raw = std::make_unique<raw_sink>(o.raw, o.digest);
+    if (!raw->ok()) fail(raw->error());
+  }
+
+  const bool pictures = video || y4m || raw || !o.frames.empty() || !o.sheet.empty();
   progress bar(sound.positions.size(), video != nullptr);
   std::vector<uint8_t> rgb;
   bool failed = false;
@@ -457,6 +474,7 @@ int main(int argc, char **argv) {
       video->frame(rgb);
     }
     if (y4m) y4m->frame(s);
+    if (raw) raw->frame(sound, k);
     for (size_t i = 0; i < o.frames.size(); i++)
       if (frame_of[i] == k) {
         screen_rgb(s, 1, rgb);
@@ -470,6 +488,10 @@ int main(int argc, char **argv) {
   });
 
   if (y4m) y4m->close();
+  if (raw) {
+    if (!raw->finish()) fail(raw->error());
+    if (o.digest) std::printf("%s\n", raw->digest().c_str());
+  }
   if (!o.sheet.empty()) {
     const std::string e = sheet.save(o.sheet);
     if (!e.empty()) fail("cannot write " + o.sheet + ": " + e);

@@ -51,6 +51,23 @@ case $case in
     cmp "$work/1-sheet.png" "$work/2-sheet.png" || fail "sheet differs"
     cmp "$work/1.y4m.sum" "$work/2.y4m.sum" || fail "Y4M differs"
     ;;
+  raw-digest)
+    # The stream is whole frames of 61440 picture bytes and 1764 16-bit
+    # samples; --digest is the SHA-256 of exactly that stream, also when other
+    # outputs are made in the same run.
+    "$tool" --raw "$work/a.raw" || fail "--raw status $?"
+    size=$(stat -c %s "$work/a.raw")
+    frame=$((61440 + 1764 * 2))
+    [ $((size % frame)) -eq 0 ] || fail "size $size is not a whole number of frames"
+    [ $((size / frame)) -ge 4925 ] && [ $((size / frame)) -le 5000 ] || fail "$((size / frame)) frames"
+    want=$(sha256sum <"$work/a.raw" | cut -d' ' -f1)
+    [ "$("$tool" --digest)" = "$want" ] || fail "--digest alone differs from the file's SHA-256"
+    [ "$("$tool" --raw - | sha256sum | cut -d' ' -f1)" = "$want" ] || fail "--raw - differs from --raw FILE"
+    [ "$("$tool" --digest --wav "$work/a.wav" --frame 1234 "$work/a.png")" = "$want" ] ||
+      fail "--digest with other outputs differs"
+    "$tool" --raw - --digest >/dev/null 2>"$work/err"
+    [ $? -eq 2 ] && grep -q '^ulvenrak-capture: --digest' "$work/err" || fail "--raw - --digest not refused"
+    ;;
   *) fail "unknown case $case" ;;
 esac
 echo "ok: $case"

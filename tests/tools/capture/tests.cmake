@@ -5,7 +5,7 @@ target_link_libraries(capture_tests PRIVATE ulv GTest::gtest GTest::gtest_main)
 gtest_discover_tests(capture_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   PROPERTIES LABELS tools
   DISCOVERY_TIMEOUT 60)
-foreach(case help bad-options unwritable y4m-frames deterministic)
+foreach(case help bad-options unwritable y4m-frames deterministic raw-digest)
   add_test(NAME capture.${case}
            COMMAND bash ${capture_dir}/capture_cli_test.sh $<TARGET_FILE:ulvenrak-capture> ${case}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

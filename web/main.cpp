@@ -1,0 +1,231 @@
+// The demo in a web page. Start-up is the native demo's up to the start of
+// the music, which waits for the page's start control (browsers start sound
+// only after a gesture); then the frame loop runs one pass per animation
+// frame of the browser, through the same frame_pass as the native loop.
+//
+// Where the browser gives no sound (blocked, no device), the player is
+// driven by a clock of its own: mix_newhand in blocks of 2048 samples at the
+// pace of SDL_GetTicks, as SDL's dummy audio driver does for the native demo,
+// so the picture keeps in time, silently.
+//
+// Calls from the page (index.html): web_start, web_sound_on, web_position.
+// Calls to the page: page_ready, page_state, page_frame_time, page_error.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/data.h"
+#include "core/frame_loop.h"
+#include "core/palette.h"
+#include "core/rng.h"
+#include "core/screen.h"
+#include "core/timeline.h"
+#include "effects/effects.h"
+#include "music/loader.h"
+#include "music/mzx.h"
+#include "music/player.h"
+#include "sound/sd.h"
+
+// clang-format off
+// The page learns what SDL's audio device is (a Web Audio context, or none).
+EM_JS(void, page_ready, (int have_device), {
+  Module.audioContext = (have_device && typeof SDL !== 'undefined' && SDL.audioContext) || null;
+  if (Module.onReady) Module.onReady();
+});
+// Mended: this SDL asks a paused device for data all the same (on every
+// main-loop pass, and throws the data away), which would run the player at
+// many times its speed; as with SDL elsewhere, a paused device now runs no
+// callback.
+EM_JS(void, page_quiet_when_paused, (), {
+  if (typeof SDL === 'undefined' || !SDL.audio || !SDL.audio.queueNewAudioData) return;
+  const fill = SDL.audio.queueNewAudioData;
+  SDL.audio.queueNewAudioData = function() { if (SDL.audio && !SDL.audio.paused) fill(); };
+});
+// The screen surface lives in the program's memory and only the program
+// writes it, so locking it need not read the canvas back (the costly default).
+EM_JS(void, page_screen_write_only, (), {
+  if (typeof SDL !== 'undefined') SDL.defaults.discardOnLock = true;
+});
+EM_JS(void, page_state, (const char *state), {
+  if (Module.onState) Module.onState(UTF8ToString(state));
+});
+// Milliseconds of a pass that computed a frame: compute_frame, and the
+// conversion with the flip (which copies the surface into the canvas).
+EM_JS(void, page_frame_time, (double compute_ms, double present_ms), {
+  if (Module.onFrameTime) Module.onFrameTime(compute_ms, present_ms);
+});
+EM_JS(void, page_error, (const char *message), {
+  if (Module.onError) Module.onError(UTF8ToString(message));
+});
+// clang-format on
+
+namespace {
+
+enum class phase { ready, starting, playing, ended };
+
+// ---- State -----------------------------------------------------------------
+phase web_phase = phase::ready;
+frame_loop loop;
+bool have_device = false;            // SDL opened its (Web Audio) device
+bool sound_on = false;               // the device, not the own clock, drives the player
+bool played = false;                 // a showing has begun (so a start restarts)
+std::vector<uint8_t> module_copy;    // data/tehas2.mod as read, for watching again
+Uint32 clock_start = 0;              // SDL_GetTicks() when the own clock began
+uint64_t clock_blocks = 0;           // blocks the own clock has mixed since then
+int16_t clock_block[2048];           // where those blocks go (nowhere audible)
+// ----------------------------------------------------------------------------
+
+constexpr int clock_block_samples = 2048;  // the device's block
+constexpr int output_rate = 44100;         // Hz
+
+// The own clock: every block whose start time has come is mixed, the first
+// at once, as a device that starts playing a block when it asks for it.
+void own_clock() {
+  const uint64_t elapsed_ms = SDL_GetTicks() - clock_start;
+  const uint64_t due = elapsed_ms * output_rate / (1000 * clock_block_samples) + 1;
+  for (; clock_blocks < due; clock_blocks++)
+    mix_newhand(nullptr, reinterpret_cast<uint8_t *>(clock_block), sizeof clock_block);
+}
+
+void drain_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+  }
+}
+
+// Everything a showing changes, back to how start-up left it: the module
+// (the loader rewrites it in place), the random sequence, the effects' state,
+// the work buffers, the mixer and the player.
+void restart() {
+  SDL_PauseAudio(1);
+  std::memcpy(musakki, module_copy.data(), module_copy.size());
+  ulv_srand(1);
+  video_reset();
+  stripes_reset();
+  filter_reset();
+  std::memset(buf, 0, sizeof buf);
+  std::memset(buf2, 0, sizeof buf2);
+  shown_buffer = buf;
+  if (have_device) {
+    sd_init();  // resets the mixer at the device's rate
+    sd_setmainvolume(64);
+    sd_start();
+  } else {
+    mzx_init_nodevice();
+  }
+  mzx_reset();
+  pt_reset();
+  ulv_srand(1);  // pt_reset draws; start-up had drawn nothing before mzx_get
+  mzx_get(musakki, musakki_size);
+  make_palette(1, 0);
+  clear_screen(loop.screen);
+  SDL_Surface *screen = loop.screen;
+  loop = frame_loop{};
+  loop.screen = screen;
+  loop.now_ms = emscripten_get_now;
+}
+
+void end_showing() {
+  SDL_PauseAudio(1);
+  web_phase = phase::ended;
+  page_state("ended");
+}
+
+// One animation frame of the browser.
+void web_pass() {
+  if (web_phase == phase::ready || web_phase == phase::ended) {
+    drain_events();  // nothing plays: keys and clicks have nothing to stop
+    return;
+  }
+  if (!sound_on) own_clock();
+  if (web_phase == phase::starting) {
+    // The start-up wait of the native demo, one look per animation frame:
+    // the reset position is negative, hence huge as unsigned.
+    if (uint32_t(mzx_position()) > 100) return;
+    loop.start_ticks = SDL_GetTicks();
+    web_phase = phase::playing;
+  }
+  const bool go_on = frame_pass(loop);
+  if (loop.computed) page_frame_time(loop.compute_ms, loop.present_ms);
+  if (!go_on) end_showing();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Starts a showing (from the start, also after an earlier one). with_sound:
+// the page has the audio context running, so the device plays the music;
+// otherwise the own clock drives it silently.
+EMSCRIPTEN_KEEPALIVE void web_start(int with_sound) {
+  if (web_phase == phase::starting || web_phase == phase::playing) return;
+  if (played) restart();
+  played = true;
+  drain_events();  // the click or key that started the showing does not end it
+  sound_on = with_sound && have_device;
+  clock_start = SDL_GetTicks();
+  clock_blocks = 0;
+  web_phase = phase::starting;
+  page_state("playing");
+  if (sound_on) {
+    mzx_start(50);
+  } else {
+    mzx_rate = 50;  // what mzx_start sets, without unpausing the device
+  }
+}
+
+// The page got the audio context running during a showing: the device takes
+// over from the own clock where it stands.
+EMSCRIPTEN_KEEPALIVE void web_sound_on() {
+  if (sound_on || !have_device) return;
+  sound_on = true;
+  if (web_phase == phase::starting || web_phase == phase::playing) SDL_PauseAudio(0);
+}
+
+// The song position the frame loop last read.
+EMSCRIPTEN_KEEPALIVE int web_position() { return loop.last_position; }
+
+}  // extern "C"
+
+int main() {
+  std::puts("\n ULVENRAK by Vok & Morvellan");
+  if (readall() != 0) {
+    std::puts("Problem loading datas");
+    page_error("The demo's data files could not be loaded.");
+    return 1;
+  }
+  module_copy.assign(musakki, musakki + musakki_size);
+  init_effects();
+
+  SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
+  have_device = mzx_init();  // Web Audio; without it the mixer alone
+  if (have_device) page_quiet_when_paused();
+  if (!mzx_get(musakki, musakki_size)) {
+    std::fprintf(stderr, "data/tehas2.mod: %s\n", pt_errorstr);
+    page_error("The demo's music file could not be read.");
+    return 1;
+  }
+  page_screen_write_only();
+  // The browser's surface is 32 bits per pixel whatever depth is asked for;
+  // the conversion pass writes either.
+  SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE);
+  if (!screen) {
+    page_error("The demo cannot draw in this page.");
+    return 1;
+  }
+  SDL_WM_SetCaption("Ulvenrak by Vok & Morvellan", nullptr);
+  SDL_ShowCursor(0);
+  clear_screen(screen);
+  make_palette(1, 0);
+  present(screen);  // the black screen until the start
+  loop.screen = screen;
+  loop.now_ms = emscripten_get_now;
+
+  emscripten_set_main_loop(web_pass, 0, 0);  // once per animation frame
+  page_ready(have_device);
+  page_state("ready");
+  return 0;
+}
