@@ -29,8 +29,12 @@ int32_t playing_pos = -1, playing_row = -1;
 constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
 constexpr int first_pt = 24;   // their note indices in pt_periods: 24..59
 constexpr int row_len = 37;    // a row of the format's period table: 36 notes and a 0
-constexpr int period_top = 113;     // B-3 at finetune 0
-constexpr int period_bottom = 856;  // C-1 at finetune 0
+// Ends of a slide on finetune row f: C-1 of the row, and B-3 of the row but
+// never below 113 (B-3 of finetune 0), so a slide to the bottom lands on the
+// row's lowest note and one to the top on its highest note that the format's
+// period range allows.
+int period_top(int f) { return std::max<int>(113, pt_periods[f][first_pt + notes_pt - 1]); }
+int period_bottom(int f) { return pt_periods[f][first_pt]; }
 
 // One half cycle of the vibrato and tremolo sine, amplitude 0..255; the
 // other half is the same with the sign flipped.
@@ -73,14 +77,14 @@ void trigger(int ch) {
 void slide_up(int ch, int by) {
   ptp_channel &c = channels[ch];
   c.period -= by;
-  if (c.period < period_top) c.period = period_top;  // pt: slides stop at B-3 of finetune 0
+  if (c.period < period_top(c.finetune)) c.period = period_top(c.finetune);  // pt: the row's B-3, never a period below 113
   set_period_hw(ch, c.period);
 }
 
 void slide_down(int ch, int by) {
   ptp_channel &c = channels[ch];
   c.period += by;
-  if (c.period > period_bottom) c.period = period_bottom;  // pt: and at C-1 of finetune 0
+  if (c.period > period_bottom(c.finetune)) c.period = period_bottom(c.finetune);  // pt: finetune's C-1
   set_period_hw(ch, c.period);
 }
 
@@ -103,17 +107,15 @@ void set_tone_porta(int ch, int n) {
   if (i == notes_pt) i = notes_pt - 1;
   if ((c.finetune & 8) && i > 0) i--;
   c.wanted = pt_periods[c.finetune][first_pt + i];
-  c.porta_up = false;
-  if (c.wanted == c.period)
-    c.wanted = 0;  // pt: already there: no target
-  else if (c.wanted < c.period)
-    c.porta_up = true;
+  if (c.wanted == c.period) c.wanted = 0;  // pt: already there: no target
 }
 
 void tone_porta_slide(int ch) {
   ptp_channel &c = channels[ch];
   if (c.wanted == 0) return;  // pt: reaching the target clears it, 1xx/2xx then stay
-  if (c.porta_up) {
+  // Towards the target from whichever side the period now lies (a new
+  // note since the target was set may have put it on the other side).
+  if (c.period > c.wanted) {
     c.period -= c.porta_speed;
     if (c.period <= c.wanted) c.period = c.wanted, c.wanted = 0;
   } else {
@@ -378,8 +380,10 @@ void take_sample(int ch, int s) {
 // A row's first tick for channel ch: the cell's sample, note and effect.
 void play_cell(int ch, const uint8_t *cell) {
   ptp_channel &c = channels[ch];
-  if (c.cell_sample == 0 && c.cell_note >= pt_notes && c.cmd == 0 && c.par == 0)
-    set_period_hw(ch, c.period);  // pt: after an empty cell the period is sent again
+  // A row starts from the channel's own period and volume: what vibrato,
+  // tremolo and arpeggio added on the last row's ticks is gone.
+  set_period_hw(ch, c.period);
+  set_volume_hw(ch, c.volume);
   c.cell_sample = cell[0] <= 31 ? cell[0] : 0;
   c.cell_note = cell[1];
   c.cmd = cell[2];

@@ -33,7 +33,6 @@ struct ptp_channel {
   // Pitch.
   int period = 0;                  // Amiga period of the note, moved by slides
   int wanted = 0;                  // tone-portamento target, 0: none
-  bool porta_up = false;           // target above in pitch (smaller period)
   int porta_speed = 0;
   int glissando = 0;
   // Oscillators: command memory (speed << 4 | depth), position, waveforms.

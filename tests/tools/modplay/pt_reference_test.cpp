@@ -284,8 +284,8 @@ std::vector<behaviour> all_behaviours() {
       {"tremolo_skips_the_first_tick",
        [](fixture &f) {
          standard_samples(f);
-         f.cell(0, 0, 1, "C-2", 0x7, 0x8F);
-         for (int r = 1; r < 4; r++) f.cell(r, 0, 0, "---", 0x7, 0x00);
+         f.cell(0, 0, 1, "C-2", 0xC, 0x20);
+         for (int r = 1; r < 4; r++) f.cell(r, 0, 0, "---", 0x7, r == 1 ? 0x48 : 0x00);
          f.end_after(3);
        }},
       {"tempo_changes_after_the_first_tick",
@@ -449,9 +449,9 @@ std::vector<behaviour> all_behaviours() {
          f.cell(0, 0, 1, "C-2", 0, 0);
          f.cell(1, 0, 1, "G-2", 0x3, 0x02);  // not reached in this row
          f.cell(2, 0, 1, "A-2", 0, 0);       // a note: the target stays G-2
-         f.cell(3, 0, 0, "---", 0x3, 0x00);  // slides down to G-2 and reaches it
+         f.cell(3, 0, 0, "---", 0x3, 0x08);  // slides down to G-2 and reaches it
          f.cell(4, 0, 0, "---", 0x1, 0x08);  // up
-         f.cell(5, 0, 0, "---", 0x3, 0x08);  // no target: stays
+         f.cell(5, 0, 0, "---", 0x3, 0x08);  // no target left: stays
          f.end_after(6);
        }},
       // ---- Volume and offset
