@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -94,8 +95,8 @@ struct fixture {
 std::string temp_dir() {
   static std::string dir;
   if (dir.empty()) {
-    char t[] = "/tmp/pt_reference_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "pt_reference_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   return dir;
 }
@@ -588,6 +589,15 @@ TEST_F(Reference, finetune_without_a_note_sets_the_pitch_of_later_notes_and_targ
     EXPECT_NEAR(heard / expected, 1.0, 0.002) << heard << " Hz, expected " << expected;
   }
 }
+
+// Removes the files the tests wrote (PT_REFERENCE_KEEP=1 keeps them to listen).
+class TempCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!std::getenv("PT_REFERENCE_KEEP")) std::filesystem::remove_all(temp_dir());
+  }
+};
+const auto *const cleanup = ::testing::AddGlobalTestEnvironment(new TempCleanup);
 
 INSTANTIATE_TEST_SUITE_P(ProTracker, Reference, ::testing::ValuesIn(all_behaviours()),
                          [](const testing::TestParamInfo<behaviour> &i) { return std::string(i.param.name); });
