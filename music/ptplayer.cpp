@@ -25,6 +25,7 @@ bool jump_flag;         // Bxx / Dxx: go to the next order position after this t
 int32_t delay_rows;     // EEx: row repetitions asked for on this row (x + 1)
 int32_t delay_left;     // repetitions of the current row still to play
 int32_t playing_pos = -1, playing_row = -1;
+bool starting;          // the next tick is the first since ptp_jump
 
 constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
 constexpr int first_pt = 24;   // their note indices in pt_periods: 24..59
@@ -444,8 +445,10 @@ void ptp_init() {
 }
 
 int32_t ptp_tick() {
-  const int32_t length = 110250 / tempo;  // the tempo in force when the tick began
+  int32_t length = 110250 / tempo;  // the tempo in force when the tick began
   if (pt_channels == 0) return length;
+  const bool first = starting;
+  starting = false;
   counter++;
   if (counter >= speed) {
     counter = 0;
@@ -469,6 +472,9 @@ int32_t ptp_tick() {
   // pt: a jump or break leaves after the row's first tick; with a row delay
   // the repetitions then move on from the target row, skipping it.
   if (jump_flag) next_position();
+  // The song's very first tick already runs at a tempo set on its first row
+  // (there is no earlier tick whose timer was running).
+  if (first) length = 110250 / tempo;
   return length;
 }
 
@@ -497,6 +503,7 @@ void ptp_jump(int32_t pos) {
   delay_rows = delay_left = 0;
   for (ptp_channel &c : channels) c.loop_count = 0;
   playing_pos = playing_row = -1;
+  starting = true;
 }
 
 const ptp_channel &ptp_channel_state(int ch) { return channels[ch]; }

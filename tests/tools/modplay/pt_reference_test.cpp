@@ -302,8 +302,8 @@ std::vector<behaviour> all_behaviours() {
        [](fixture &f) {
          standard_samples(f);
          f.cell(0, 0, 1, "C-2", 0xA, 0x04);  // down 4 a tick: every tick heard
-         f.cell(0, 1, 0, "---", 0xF, 0x40);  // tempo 64
          f.cell(1, 0, 1, "E-2", 0xA, 0x04);
+         f.cell(1, 1, 0, "---", 0xF, 0x40);  // tempo 64
          f.cell(2, 0, 1, "G-2", 0xA, 0x04);
          f.cell(2, 1, 0, "---", 0xF, 0xC0);  // tempo 192
          f.cell(3, 0, 1, "C-3", 0xA, 0x04);
