@@ -16,10 +16,12 @@ bool pt_loopbefore;             // a pattern loop active after the previous tick
 bool pt_stopping;               // the current row set speed 0
 }  // namespace
 
-void pt_songend_reset() {
+void pt_songend_reset() { pt_songend_restart(pt_vbtempo); }
+
+void pt_songend_restart(int32_t speed) {
   std::memset(pt_played, 0, sizeof pt_played);
   pt_lastpos = pt_lastrow = -1;
-  pt_lastspeed = pt_vbtempo > 0 ? pt_vbtempo : 6;
+  pt_lastspeed = speed > 0 ? speed : 6;
   pt_loopbefore = false;
   pt_stopping = false;
 }
@@ -27,10 +29,15 @@ void pt_songend_reset() {
 pt_songend_state pt_songend_tick() {
   int32_t pos, row;
   pt_playing_row(pos, row);
+  return pt_songend_step(pos, row, pt_vbcount, pt_vbtempo, pt_pattern_loop_active());
+}
+
+pt_songend_state pt_songend_step(int32_t pos, int32_t row, int32_t tick, int32_t &speed,
+                                 bool loop_active) {
   pt_songend_state state = pt_song_playing;
   // A new row has started when the tick is a first tick at another position
   // than the last row's (a tick eaten by a pattern delay keeps the position).
-  const bool row_start = pt_vbcount == 0 && (pos != pt_lastpos || row != pt_lastrow);
+  const bool row_start = tick == 0 && (pos != pt_lastpos || row != pt_lastrow);
   if (row_start && pos >= 0 && pos < 128 && row >= 0 && row < 64) {
     if (pt_stopping)
       state = pt_song_stopped;
@@ -40,14 +47,14 @@ pt_songend_state pt_songend_tick() {
     pt_lastpos = pos;
     pt_lastrow = row;
   }
-  if (pt_vbtempo == 0 && state == pt_song_playing) {
+  if (speed == 0 && state == pt_song_playing) {
     // F00: play this row once at the speed it started with.
-    pt_vbtempo = pt_lastspeed > 0 ? pt_lastspeed : 6;
+    speed = pt_lastspeed > 0 ? pt_lastspeed : 6;
     pt_stopping = true;
   }
-  pt_lastspeed = pt_vbtempo;
+  pt_lastspeed = speed;
   // Read after the row's E6y ran: a loop's last pass has counted down to 0,
   // so the row after the loop is judged as any other row.
-  pt_loopbefore = pt_pattern_loop_active();
+  pt_loopbefore = loop_active;
   return state;
 }

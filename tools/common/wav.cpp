@@ -1,10 +1,10 @@
 #include "tools/common/wav.h"
 
 
-SNDFILE *open_wav_for_writing(const std::string &path, int rate) {
+SNDFILE *open_wav_for_writing(const std::string &path, int rate, int channels) {
   SF_INFO info{};
   info.samplerate = rate;
-  info.channels = 1;
+  info.channels = channels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   return sf_open(path.c_str(), SFM_WRITE, &info);
 }

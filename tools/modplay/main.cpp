@@ -1,5 +1,6 @@
-// modplay: plays or renders ProTracker-family modules (2 to 32 channels) on
-// the demo's own replayer and mixer.
+// modplay: plays or renders ProTracker-family modules (2 to 32 channels):
+// by default as ProTracker plays them, in stereo; with --as-demo on the
+// demo's own replayer and mono mixer.
 #include <SDL.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -27,14 +28,19 @@ const char usage_text[] =
     "previous and next order position.\n"
     "options:\n"
     "  --wav OUT.wav  render every FILE, one after another, into OUT.wav (44100 Hz,\n"
-    "                 mono, 16-bit) as fast as possible, without a sound device\n"
+    "                 16-bit, stereo; mono with --as-demo) as fast as possible,\n"
+    "                 without a sound device\n"
     "  --start N      start at order position N (0 is the first)\n"
     "  --loop         play on past the song's end (not with --wav)\n"
     "  --info         print title, format, channels, samples, order list and length;\n"
     "                 play nothing\n"
-    "  --as-demo      the demo's own reading: ticks of 882 samples whatever the tempo\n"
-    "                 (Fxx from 32), fine slides E1y/E2y/EAy/EBy by 1; without it,\n"
-    "                 modules play as the format intends\n"
+    "  --separation PERCENT  stereo separation: 0 mono, 100 channels 1 and 4 hard\n"
+    "                 left, 2 and 3 hard right, as on the Amiga (default 70)\n"
+    "  --interpolation nearest|linear  how samples are resampled (default linear)\n"
+    "  --as-demo      the demo's own reading: its replayer, mono, nearest\n"
+    "                 neighbour, ticks of 882 samples whatever the tempo (Fxx from\n"
+    "                 32), fine slides E1y/E2y/EAy/EBy by 1; without it, modules play\n"
+    "                 as ProTracker plays them\n"
     "  --help         this text\n"
     "A song ends when playback comes back to an order position and row already\n"
     "played (no pattern loop running), or after a row that sets speed 0.\n"
@@ -47,32 +53,39 @@ struct options {
   bool loop = false;
   bool info = false;
   bool accurate = true;
+  int separation = default_separation;
+  bool linear = true;
+  bool separation_given = false, interpolation_given = false;
   std::vector<std::string> files;
 };
 
 // ---- State of the playing path (SDL) ---------------------------------------
 render_state playing;  // the module the device plays; the callback's only data
 
+int device_channels = 1;  // of the open device: 2 for the format's reading
+
 void audio_callback(void *, Uint8 *stream, int len) {
   int16_t *out = reinterpret_cast<int16_t *>(stream);
-  const int n = len / 2;
+  const int n = len / (2 * device_channels);  // frames
   const int done = render_some(playing, out, n);
-  std::memset(out + done, 0, size_t(n - done) * 2);  // silence after the song's end
+  std::memset(out + size_t(done) * device_channels, 0,
+              size_t(n - done) * 2 * device_channels);  // silence after the song's end
 }
 
-// Opens SDL audio at 44100 Hz, signed 16-bit mono, 2048 samples a block, on
-// the driver SDL chooses or, failing that, on its dummy driver (silent, same
-// timing). Returns false when even that fails.
-bool open_device() {
+// Opens SDL audio at 44100 Hz, signed 16-bit, channels 1 or 2, 2048 frames a
+// block, on the driver SDL chooses or, failing that, on its dummy driver
+// (silent, same timing). Returns false when even that fails.
+bool open_device(int channels) {
+  device_channels = channels;
   SDL_AudioSpec want{};
   want.freq = output_rate;
   want.format = AUDIO_S16SYS;
-  want.channels = 1;
+  want.channels = uint8_t(channels);
   want.samples = 2048;
   want.callback = audio_callback;
   SDL_AudioSpec have;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && SDL_OpenAudio(&want, &have) == 0 &&
-      have.freq == output_rate && have.format == AUDIO_S16SYS && have.channels == 1)
+      have.freq == output_rate && have.format == AUDIO_S16SYS && have.channels == channels)
     return true;
   std::fprintf(stderr, "modplay: no sound device could be opened (%s); playing silently\n",
                SDL_GetError());
@@ -107,7 +120,7 @@ status_info current_status(const module_file &m, const song_length &len, bool pa
 // user quit.
 bool play(const module_file &m, const song_length &len, const options &o, bool keys, bool show) {
   SDL_LockAudio();
-  load_module(m, o.accurate, o.start);
+  load_module(m, reading{o.accurate, o.separation, o.linear}, o.start);
   playing.loop = o.loop;
   playing.start = o.start;
   playing.ended = false;
@@ -171,10 +184,11 @@ bool play(const module_file &m, const song_length &len, const options &o, bool k
 bool render(const module_file &m, const options &o, SNDFILE *wav) {
   render_state st;
   st.start = o.start;
-  load_module(m, o.accurate, o.start);
+  load_module(m, reading{o.accurate, o.separation, o.linear}, o.start);
+  const int channels = output_channels();
   int16_t block[16384];
   while (!st.ended) {
-    const int n = render_some(st, block, int(std::size(block)));
+    const int n = render_some(st, block, int(std::size(block)) / channels) * channels;
     if (sf_write_short(wav, block, n) != n) return false;
   }
   std::printf("%s: %lld samples, %lld ticks, %.2f s\n", m.path.c_str(),
@@ -197,6 +211,21 @@ int main(int argc, char **argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage_text, stdout);
       return 0;
+    } else if (arg == "--separation" || arg == "--interpolation") {
+      if (a + 1 >= argc) return usage_error("missing value after ", argv[a]);
+      const char *v = argv[++a];
+      if (arg == "--interpolation") {
+        if (std::strcmp(v, "nearest") != 0 && std::strcmp(v, "linear") != 0)
+          return usage_error("--interpolation takes nearest or linear, not ", v);
+        o.linear = std::strcmp(v, "linear") == 0;
+        o.interpolation_given = true;
+      } else {
+        char *end;
+        const long n = std::strtol(v, &end, 10);
+        if (*v == 0 || *end != 0 || n < 0 || n > 100) return usage_error("--separation takes 0..100, not ", v);
+        o.separation = int(n);
+        o.separation_given = true;
+      }
     } else if (arg == "--wav" || arg == "--start") {
       if (a + 1 >= argc) return usage_error("missing value after ", argv[a]);
       const char *v = argv[++a];
@@ -222,16 +251,20 @@ int main(int argc, char **argv) {
   }
   if (o.files.empty()) return usage_error("no module file given", "");
   if (o.loop && !o.wav.empty()) return usage_error("--loop cannot be used with --wav", "");
+  if (!o.accurate && (o.separation_given || o.interpolation_given))
+    return usage_error("--as-demo plays mono with nearest neighbour: no ",
+                       o.separation_given ? "--separation" : "--interpolation");
+  const int channels = o.accurate ? 2 : 1;
 
   mzx_init_nodevice();  // the mixer's hooks; no device is opened through them
   const bool playing_live = o.wav.empty() && !o.info;
-  if (playing_live && !open_device()) return 1;
+  if (playing_live && !open_device(channels)) return 1;
   const bool keys = playing_live && raw_terminal();
   const bool show = playing_live && isatty(STDOUT_FILENO);
 
   SNDFILE *wav = nullptr;  // --wav: 44100 Hz mono 16-bit, written as it renders
   if (!o.wav.empty()) {
-    wav = open_wav_for_writing(o.wav, output_rate);
+    wav = open_wav_for_writing(o.wav, output_rate, channels);
     if (!wav) {
       std::fprintf(stderr, "modplay: %s: %s\n", o.wav.c_str(), sf_strerror(nullptr));
       return 1;

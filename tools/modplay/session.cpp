@@ -10,14 +10,49 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
+#include "music/ptplayer.h"
 #include "music/songend.h"
 #include "sound/mixer.h"
+#include "sound/stereomix.h"
 
 // ---- State ----------------------------------------------------------------
 namespace {
 // The module being played: the loader unpacks patterns in place and the
 // mixer's slots point into it, so it must stay put while it plays.
 std::vector<uint8_t> loaded;
+reading how_loaded;      // the loaded module's reading
+int32_t format_carry;    // format reading: samples of the tick in progress still to mix
+
+// The order position and row being played, from the reading in use.
+void playing_row(int32_t &pos, int32_t &row) {
+  if (how_loaded.format)
+    ptp_playing_row(pos, row);
+  else
+    pt_playing_row(pos, row);
+}
+
+pt_songend_state songend_tick() {
+  if (!how_loaded.format) return pt_songend_tick();
+  int32_t pos, row;
+  ptp_playing_row(pos, row);
+  return pt_songend_step(pos, row, ptp_tick_in_row(), ptp_speed(), ptp_pattern_loop_active());
+}
+
+void songend_reset() {
+  if (how_loaded.format)
+    pt_songend_restart(ptp_speed());
+  else
+    pt_songend_reset();
+}
+
+void jump_to(int32_t pos) {
+  if (how_loaded.format) {
+    ptp_jump(pos);
+    format_carry = 0;
+  } else {
+    pt_jump(pos);
+  }
+}
 
 constexpr size_t header_size = 1084;  // title, 31 sample headers, order list, id
 constexpr size_t id_offset = 1080;
@@ -36,19 +71,19 @@ unsigned word_at(const std::vector<uint8_t> &b, size_t at) { return unsigned(b[a
 // Called after each tick the callback has started: counts it, or ends the
 // song (or, with loop, goes on past its end).
 bool tick_started(render_state &st) {
-  const pt_songend_state s = pt_songend_tick();
+  const pt_songend_state s = songend_tick();
   if (s != pt_song_playing && !st.loop) {
     st.ended = true;
     return false;
   }
-  if (s == pt_song_repeats) pt_songend_reset();  // --loop: the song again
-  if (s == pt_song_stopped) {                     // --loop after F00: from the start
-    pt_jump(st.start);
-    pt_songend_reset();
+  if (s == pt_song_repeats) songend_reset();  // --loop: the song again
+  if (s == pt_song_stopped) {                  // --loop after F00: from the start
+    jump_to(st.start);
+    songend_reset();
   }
   st.ticks++;
   int32_t pos, row;
-  pt_playing_row(pos, row);
+  playing_row(pos, row);
   st.position = pos;
   st.row = row;
   if (!st.loop && st.played.load() >= longest_song) {
@@ -92,27 +127,42 @@ std::string read_module(const std::string &path, module_file &m) {
   return "";
 }
 
-void load_module(const module_file &m, bool accurate, int start) {
+void load_module(const module_file &m, const reading &how, int start) {
   loaded = m.bytes;
+  how_loaded = how;
   sd_mix_init(output_rate);  // voices and slots of the previous module gone
   mzx_reset();               // 50 ticks per second, no carry
   mzx_get(loaded.data(), loaded.size());  // read_module checked it loads
-  pt_format_accurate = accurate;
-  pt_jump(start);
-  pt_songend_reset();
+  // The demo's replayer keeps its own reading; the format's is the other
+  // replayer, on the same loaded song and sample slots.
+  pt_format_accurate = false;
+  if (how.format) {
+    ptp_init();
+    sm_set_layout(how.separation, how.linear);
+  }
+  jump_to(start);
+  songend_reset();
 }
 
-song_length measure_song(const module_file &m, bool accurate, int start) {
+int output_channels() { return how_loaded.format ? 2 : 1; }
+
+song_length measure_song(const module_file &m, bool format, int start) {
   song_length len;
   std::fill(std::begin(len.position_start), std::end(len.position_start), -1);
-  load_module(m, accurate, start);
+  load_module(m, format, start);
   for (;;) {
-    pt_play();
-    if (pt_songend_tick() != pt_song_playing) break;
+    int32_t ticklen;
+    if (format) {
+      ticklen = ptp_tick();
+    } else {
+      pt_play();
+      ticklen = mzx_tick_samples();
+    }
+    if (songend_tick() != pt_song_playing) break;
     int32_t pos, row;
-    pt_playing_row(pos, row);
+    playing_row(pos, row);
     if (pos >= 0 && pos < 128 && len.position_start[pos] < 0) len.position_start[pos] = len.samples;
-    len.samples += mzx_tick_samples();
+    len.samples += ticklen;
     len.ticks++;
     if (len.samples >= longest_song) break;
   }
@@ -154,6 +204,20 @@ std::string module_info(const module_file &m, const song_length &len, bool accur
 
 int render_some(render_state &st, int16_t *out, int count) {
   int done = 0;
+  if (how_loaded.format) {
+    while (done < count && !st.ended) {
+      if (format_carry == 0) {  // the next tick: its changes, then its samples
+        format_carry = ptp_tick();
+        if (!tick_started(st)) break;
+      }
+      const int k = std::min<int>(format_carry, count - done);
+      sm_mix(out + size_t(done) * 2, k, 2, pt_channels);
+      format_carry -= k;
+      done += k;
+      st.played += k;
+    }
+    return done;
+  }
   while (done < count && !st.ended) {
     if (mix_carry == 0) {  // nothing started yet: a 0-sample call runs the first tick
       mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out + done), 0);
@@ -174,8 +238,8 @@ int render_some(render_state &st, int16_t *out, int count) {
 bool jump_position(render_state &st, int pos, const song_length &len) {
   if (pos >= pt_songlen) return false;
   if (pos < 0) pos = 0;
-  pt_jump(pos);
-  pt_songend_reset();
+  jump_to(pos);
+  songend_reset();
   if (len.position_start[pos] >= 0) st.played = len.position_start[pos];
   return true;
 }

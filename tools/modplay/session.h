@@ -1,13 +1,23 @@
 // One module file in the player: reading and checking it, what --info shows,
-// the song's length, and rendering it tick by tick through the demo's
-// replayer, mixer and audio callback (mix_newhand) without any device.
+// the song's length, and rendering it tick by tick without any device,
+// through one of two readings: the format's (the ProTracker replayer of
+// music/ptplayer.h and the stereo mixer of sound/stereomix.h), or the demo's
+// (its replayer, mono mixer and audio callback mix_newhand).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr int output_rate = 44100;  // Hz, mono, signed 16-bit
+constexpr int output_rate = 44100;  // Hz, signed 16-bit
+
+// How a module is played.
+struct reading {
+  bool format = true;    // the format's reading; false: the demo's (mono, nearest)
+  int separation = 70;   // stereo separation in percent, 0 mono .. 100 hard
+  bool linear = true;    // linear interpolation; false: nearest
+};
+constexpr int default_separation = 70;
 // Longest song rendered or measured when it never comes back to a played row
 // (a pattern loop left unfinished by a jump): 60 minutes of samples.
 constexpr int64_t longest_song = int64_t(output_rate) * 60 * 60;
@@ -29,7 +39,13 @@ std::string read_module(const std::string &path, module_file &m);
 // voices and slots reset first, hooks must be installed) with the chosen
 // reading, then places the player so that its next tick starts order
 // position start. The copy lives until the next load.
-void load_module(const module_file &m, bool accurate, int start);
+void load_module(const module_file &m, const reading &how, int start);
+inline void load_module(const module_file &m, bool format, int start) {
+  load_module(m, reading{format}, start);
+}
+// Output channels of the loaded module's reading: 2 (left, right
+// interleaved) for the format's, 1 for the demo's.
+int output_channels();
 
 // The song's length from order position start with the loaded module's
 // reading: samples and ticks up to its end (song end as general players see
@@ -41,7 +57,7 @@ struct song_length {
   int64_t ticks = 0;
   int64_t position_start[128];
 };
-song_length measure_song(const module_file &m, bool accurate, int start);
+song_length measure_song(const module_file &m, bool format, int start);
 
 // --info text for a module loaded by read_module.
 std::string module_info(const module_file &m, const song_length &len, bool accurate);
@@ -58,8 +74,9 @@ struct render_state {
   std::atomic<int> row{0};         // that belongs to the song
 };
 
-// Mixes up to count samples of the loaded module into out and returns how
-// many it mixed: fewer than count only when the song ended.
+// Mixes up to count frames of the loaded module into out (count x
+// output_channels() samples) and returns how many it mixed: fewer than count
+// only when the song ended.
 int render_some(render_state &st, int16_t *out, int count);
 
 // Moves the playback to order position pos (the next tick starts it); call

@@ -18,6 +18,7 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
+#include "music/ptplayer.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
 #include "tools/common/wav.h"
@@ -71,12 +72,13 @@ class Modplay : public ::testing::Test {
     EXPECT_EQ(read_module(write_file(name, m.bytes()), f), "");
     return f;
   }
-  // Renders the loaded module to its end; returns the samples.
+  // Renders the loaded module to its end; returns the samples (frames of
+  // output_channels() samples).
   std::vector<int16_t> render_all(render_state &st) {
     std::vector<int16_t> pcm;
-    int16_t block[5000];  // not a multiple of the tick: blocks end inside ticks
+    int16_t block[2 * 5000];  // not a multiple of the tick: blocks end inside ticks
     while (!st.ended) {
-      const int n = render_some(st, block, 5000);
+      const int n = render_some(st, block, 5000) * output_channels();
       pcm.insert(pcm.end(), block, block + n);
     }
     return pcm;
@@ -105,7 +107,7 @@ TEST_F(Modplay, rendering_gives_as_many_samples_as_the_measured_length) {
   load_module(f, true, 0);
   render_state st;
   const std::vector<int16_t> pcm = render_all(st);
-  EXPECT_EQ(int64_t(pcm.size()), len.samples);
+  EXPECT_EQ(int64_t(pcm.size()), len.samples * output_channels());
   EXPECT_EQ(st.played.load(), len.samples);
   EXPECT_EQ(st.ticks, len.ticks);
   EXPECT_EQ(len.position_start[1], 64 * row6);
@@ -200,10 +202,11 @@ TEST_F(Modplay, fine_slides_move_by_y_by_default_and_by_1_as_the_demo) {
     m.cell(0, 1, 0, 0, 0, 0xE, c.effect);
     load_module(file(m), c.accurate, 0);
     render_state st;
-    int16_t out[6 * 882 + 1];
+    int16_t out[2 * (6 * 882 + 1)];
     EXPECT_EQ(render_some(st, out, 6 * 882 + 1), 6 * 882 + 1);  // into row 1's first tick
-    EXPECT_EQ(pt_curperiod[0], c.period);
-    EXPECT_EQ(pt_curvol[0], c.volume);
+    // The format's reading has its own replayer; the demo's is the other.
+    EXPECT_EQ(c.accurate ? ptp_channel_state(0).period : pt_curperiod[0], c.period);
+    EXPECT_EQ(c.accurate ? ptp_channel_state(0).volume : pt_curvol[0], c.volume);
   }
 }
 
@@ -213,8 +216,8 @@ TEST_F(Modplay, loop_plays_on_past_the_end_and_a_jump_moves_the_clock) {
   load_module(f, true, 0);
   render_state st;
   st.loop = true;
-  std::vector<int16_t> buf(size_t(len.samples) + 10000);
-  EXPECT_EQ(render_some(st, buf.data(), int(buf.size())), int(buf.size()));
+  std::vector<int16_t> buf(2 * (size_t(len.samples) + 10000));  // stereo frames
+  EXPECT_EQ(render_some(st, buf.data(), int(buf.size() / 2)), int(buf.size() / 2));
   EXPECT_FALSE(st.ended);
   EXPECT_TRUE(jump_position(st, 1, len));
   EXPECT_EQ(st.played.load(), 64 * row6);
@@ -460,8 +463,9 @@ TEST(ModplayProgram, as_demo_keeps_882_sample_ticks_where_the_default_follows_th
   m.cell(0, 32, 1, 0, 0, 0xF, 250);  // tempo 250 from row 32: 441-sample ticks
   const std::string path = write_file("tempo.mod", m.bytes());
   const std::string wav = temp_dir() + "/tempo.wav", demo_wav = temp_dir() + "/tempo_demo.wav";
-  const run_result a = run("--wav " + wav + " " + path);
-  EXPECT_EQ(a.out, path + ": 254016 samples, 384 ticks, 5.76 s\n");  // 32 rows x 6 x (882 + 441)
+  const run_result a = run("--interpolation nearest --wav " + wav + " " + path);
+  // 32 rows x 6 x (882 + 441), and row 32's first tick still 882 long.
+  EXPECT_EQ(a.out, path + ": 254457 samples, 384 ticks, 5.77 s\n");
   const run_result d = run("--as-demo --wav " + demo_wav + " " + path);
   EXPECT_EQ(d.out, path + ": 338688 samples, 384 ticks, 7.68 s\n");
   // Row 0 sounds the same both ways; from row 1 the pitch differs.
@@ -469,7 +473,16 @@ TEST(ModplayProgram, as_demo_keeps_882_sample_ticks_where_the_default_follows_th
   int rate;
   std::string error;
   ASSERT_TRUE(read_wav(wav, pa, rate, error) && read_wav(demo_wav, pd, rate, error));
-  EXPECT_TRUE(std::equal(pa.begin(), pa.begin() + row6, pd.begin()));
+  // The default is stereo: read back as the mean of left and right, which
+  // without interpolation is half the demo's mono mix. The two readings'
+  // mixers differ in the last bits of the step and in where a loop wraps, so
+  // row 0 sounds alike (the same loudness) rather than the same to the byte.
+  auto energy = [](const std::vector<int16_t> &p, int64_t from, int64_t to, int factor) {
+    double e = 0;
+    for (int64_t k = from; k < to; k++) e += double(factor * p[size_t(k)]) * (factor * p[size_t(k)]);
+    return e;
+  };
+  EXPECT_NEAR(energy(pa, 0, row6, 2) / energy(pd, 0, row6, 1), 1.0, 0.02);
   EXPECT_FALSE(std::equal(pa.begin() + row6, pa.begin() + 32 * row6, pd.begin() + row6));
 }
 

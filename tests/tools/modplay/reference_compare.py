@@ -7,7 +7,8 @@ usage: reference_compare.py MODPLAY WORKDIR
 Downloads the packages with `apt-get download` into WORKDIR (not installed,
 unpacked with dpkg -x there), renders every .mod they hold with xmp,
 openmpt123 and modplay (the format reading, the default, and --as-demo), all
-mono 44100 Hz 16-bit, nearest neighbour, the song played once, and compares:
+44100 Hz 16-bit, nearest neighbour, the song played once, mono (modplay's
+stereo downmixed: left plus right), and compares:
   - the song's length: the format reading against both players, to the
     tick (tempo changes included); the demo's reading against xmp
     where the module has no tempo command Fxx >= 32 (the demo's ticks always
@@ -63,10 +64,15 @@ def fetch(workdir):
 
 
 def samples(path):
+    """The file's samples, mono; a stereo file as left plus right."""
     with wave.open(path, "rb") as w:
-        assert w.getnchannels() == 1 and w.getsampwidth() == 2, path
+        channels = w.getnchannels()
+        assert channels in (1, 2) and w.getsampwidth() == 2, path
         data = w.readframes(w.getnframes())
-    return struct.unpack("<%dh" % (len(data) // 2), data)
+    pcm = struct.unpack("<%dh" % (len(data) // 2), data)
+    if channels == 2:
+        pcm = [a + b for a, b in zip(pcm[0::2], pcm[1::2])]
+    return pcm
 
 
 def envelope(pcm):
@@ -128,7 +134,7 @@ def main():
         name = os.path.basename(os.path.dirname(mod)) + "_" + os.path.splitext(os.path.basename(mod))[0]
         wav = {k: os.path.join(out, "%s.%s.wav" % (name, k)) for k in ("acc", "demo", "xmp", "mpt")}
         t = {}
-        t["acc"] = run([modplay, "--wav", wav["acc"], mod])
+        t["acc"] = run([modplay, "--interpolation", "nearest", "--wav", wav["acc"], mod])
         t["demo"] = run([modplay, "--as-demo", "--wav", wav["demo"], mod])
         t["xmp"] = run(["xmp", "--norc", "--nocmd", "-q", "-m", "-f", "44100", "-b", "16", "-i", "nearest",
                         "-o", wav["xmp"], mod])

@@ -26,3 +26,12 @@ add_test(NAME modplay.sdl_playing_threads
 set_tests_properties(modplay.sdl_playing_threads PROPERTIES
   LABELS "tools;threads"
   ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+
+# The ProTracker reading against openmpt123 (a black-box reference player),
+# one tiny module built in code per behaviour; needs openmpt123.
+add_executable(pt_reference_tests ${modplay_tests_dir}/pt_reference_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/headless_env.cpp)
+target_link_libraries(pt_reference_tests PRIVATE modplaylib GTest::gtest GTest::gtest_main)
+target_include_directories(pt_reference_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+gtest_discover_tests(pt_reference_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  PROPERTIES LABELS "tools;reference"
+  DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,509 @@
+// The ProTracker reading of the module format (see ptplayer.h). One tick per
+// ptp_tick: on a row's first tick each channel takes its cell (sample,
+// note) and runs the first-tick part of its effect; on the other ticks, and
+// on the first tick of each repetition of a row delay, the running part.
+// Behaviours particular to ProTracker 2 are tagged "pt:" on their line.
+#include "music/ptplayer.h"
+
+#include <algorithm>
+
+#include "music/loader.h"
+#include "sound/mixer.h"
+#include "sound/stereomix.h"
+
+// ---- State ----------------------------------------------------------------
+namespace {
+ptp_channel channels[32];
+int32_t songpos;        // order position of the next row to start
+int32_t pattpos;        // row 0..63 of the next row to start
+int32_t counter;        // tick within the row, 0 = first
+int32_t speed = 6;      // ticks per row; 0 after F00 (the song stops)
+int32_t tempo = 125;    // Fxx >= 32: a tick lasts 110250 / tempo samples
+int32_t break_row;      // Dxx / E6x: row the next position (or the loop) starts at
+bool break_flag;        // E6x: go to break_row within the pattern
+bool jump_flag;         // Bxx / Dxx: go to the next order position after this tick
+int32_t delay_rows;     // EEx: row repetitions asked for on this row (x + 1)
+int32_t delay_left;     // repetitions of the current row still to play
+int32_t playing_pos = -1, playing_row = -1;
+bool starting;          // the next tick is the first since ptp_jump
+
+constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
+constexpr int first_pt = 24;   // their note indices in pt_periods: 24..59
+constexpr int row_len = 37;    // a row of the format's period table: 36 notes and a 0
+// Ends of a slide on finetune row f: C-1 of the row, and B-3 of the row but
+// never below 113 (B-3 of finetune 0), so a slide to the bottom lands on the
+// row's lowest note and one to the top on its highest note that the format's
+// period range allows.
+int period_top(int f) { return std::max<int>(113, pt_periods[f][first_pt + notes_pt - 1]); }
+int period_bottom(int f) { return pt_periods[f][first_pt]; }
+
+// One half cycle of the vibrato and tremolo sine, amplitude 0..255; the
+// other half is the same with the sign flipped.
+constexpr uint8_t sine_half[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                   224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                   212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+// Entry k of the format's period table read as one array of 16 rows of 37
+// (36 notes from C-1 to B-3 and a 0 after them), as an arpeggio reads past a
+// row's end into the next row. Past the last row it wraps to the first.
+int flat_period(int k) {
+  k %= 16 * row_len;
+  const int f = k / row_len, i = k % row_len;
+  return i == notes_pt ? 0 : pt_periods[f][first_pt + i];
+}
+
+// Period of note index n on finetune row f; notes outside C-1..B-3 take the
+// nearest end of that range (the format has no others).
+int note_period(int f, int n) { return pt_periods[f][first_pt + std::clamp(n - first_pt, 0, notes_pt - 1)]; }
+
+// Row of the format's period table where a period falls: the first entry,
+// from the lowest pitch, that it is at least (36 when below every note).
+int period_index(int f, int period) {
+  int i = 0;
+  while (i < notes_pt && period < pt_periods[f][first_pt + i]) i++;
+  return i;
+}
+
+void set_period_hw(int ch, int p) { sm_set_period(ch, p); }
+void set_volume_hw(int ch, int v) { sm_set_volume(ch, v); }
+
+// Starts the channel's note: its start block now, its repeat afterwards.
+void trigger(int ch) {
+  const ptp_channel &c = channels[ch];
+  sm_start(ch, {c.start, c.length});
+  sm_set_repeat(ch, {c.loop, c.replen});
+}
+
+// ---- Effects ----------------------------------------------------------------
+void slide_up(int ch, int by) {
+  ptp_channel &c = channels[ch];
+  c.period -= by;
+  if (c.period < period_top(c.finetune)) c.period = period_top(c.finetune);  // pt: the row's B-3, never a period below 113
+  set_period_hw(ch, c.period);
+}
+
+void slide_down(int ch, int by) {
+  ptp_channel &c = channels[ch];
+  c.period += by;
+  if (c.period > period_bottom(c.finetune)) c.period = period_bottom(c.finetune);  // pt: finetune's C-1
+  set_period_hw(ch, c.period);
+}
+
+void volume_slide(int ch, int par) {
+  ptp_channel &c = channels[ch];
+  if (par >> 4)
+    c.volume = std::min(c.volume + (par >> 4), 64);
+  else
+    c.volume = std::max(c.volume - (par & 15), 0);
+  set_volume_hw(ch, c.volume);
+}
+
+// The target of a tone portamento towards note n.
+void set_tone_porta(int ch, int n) {
+  ptp_channel &c = channels[ch];
+  // pt: the note's period at finetune 0 is looked up in the channel's
+  // finetune row, one note lower for the negative finetunes.
+  const int raw = pt_periods[0][std::min(n, pt_notes - 1)];
+  int i = period_index(c.finetune, raw);
+  if (i == notes_pt) i = notes_pt - 1;
+  if ((c.finetune & 8) && i > 0) i--;
+  c.wanted = pt_periods[c.finetune][first_pt + i];
+  if (c.wanted == c.period) c.wanted = 0;  // pt: already there: no target
+}
+
+void tone_porta_slide(int ch) {
+  ptp_channel &c = channels[ch];
+  if (c.wanted == 0) return;  // pt: reaching the target clears it, 1xx/2xx then stay
+  // Towards the target from whichever side the period now lies (a new
+  // note since the target was set may have put it on the other side).
+  if (c.period > c.wanted) {
+    c.period -= c.porta_speed;
+    if (c.period <= c.wanted) c.period = c.wanted, c.wanted = 0;
+  } else {
+    c.period += c.porta_speed;
+    if (c.period >= c.wanted) c.period = c.wanted, c.wanted = 0;
+  }
+  int p = c.period;
+  if (c.glissando) {  // rounded to the note at or above it in pitch
+    const int i = period_index(c.finetune, p);
+    p = pt_periods[c.finetune][first_pt + std::min(i, notes_pt - 1)];
+  }
+  set_period_hw(ch, p);
+}
+
+// Amplitude 0..255 of a waveform (E4x/E7x low two bits: 0 sine, 1 ramp
+// down, 2 and 3 square) at position pos (0..255, 4 units a step, the upper
+// half negative). The ramp's half is read from sign_pos.
+int wave_amplitude(int wave, int pos, int sign_pos) {
+  const int k = (pos >> 2) & 31;
+  switch (wave & 3) {
+    case 0: return sine_half[k];
+    case 1: return (sign_pos & 0x80) ? k * 8 : 255 - k * 8;
+    default: return 255;  // pt: the random waveform plays as the square
+  }
+}
+
+void vibrato_apply(int ch) {
+  ptp_channel &c = channels[ch];
+  const int a = wave_amplitude(c.wave_control, c.vib_pos, c.vib_pos) * (c.vib_cmd & 15) >> 7;
+  set_period_hw(ch, (c.vib_pos & 0x80) ? c.period - a : c.period + a);
+  c.vib_pos = (c.vib_pos + ((c.vib_cmd >> 2) & 0x3C)) & 255;  // speed x 4 per tick
+}
+
+void tremolo_apply(int ch) {
+  ptp_channel &c = channels[ch];
+  // pt: the ramp's direction follows the vibrato's position, not the tremolo's
+  const int a = wave_amplitude(c.wave_control >> 4, c.trem_pos, c.vib_pos) * (c.trem_cmd & 15) >> 6;
+  const int v = (c.trem_pos & 0x80) ? c.volume - a : c.volume + a;
+  set_volume_hw(ch, std::clamp(v, 0, 64));
+  c.trem_pos = (c.trem_pos + ((c.trem_cmd >> 2) & 0x3C)) & 255;
+}
+
+// Speed (x) and depth (y) memories: a 0 nibble keeps the last one.
+int oscillator_memory(int mem, int par) {
+  if (par & 15) mem = (mem & 0xF0) | (par & 15);
+  if (par & 0xF0) mem = (mem & 0x0F) | (par & 0xF0);
+  return mem;
+}
+
+void arpeggio(int ch) {
+  const ptp_channel &c = channels[ch];
+  const int t = counter % 3;
+  if (t == 0) {
+    set_period_hw(ch, c.period);
+    return;
+  }
+  const int x = t == 1 ? c.par >> 4 : c.par & 15;
+  const int i = period_index(c.finetune, c.period);
+  // pt: past B-3 the next entry is the row's closing 0 (the voice stands
+  // still), then the lowest notes of the next finetune row.
+  set_period_hw(ch, flat_period(c.finetune * row_len + i + x));
+}
+
+void sample_offset(int ch) {
+  ptp_channel &c = channels[ch];
+  if (c.par) c.offset = c.par;  // 9xx memory
+  const uint32_t off = uint32_t(c.offset) * 256;
+  // pt: the offset moves where notes start until the next sample number
+  // (so a 9xx with a note moves it twice: see play_cell).
+  if (off < c.length) {
+    c.length -= off;
+    c.start += off;
+  } else {
+    c.length = 2;  // pt: past the end: one word, then the repeat
+  }
+}
+
+void retrigger(int ch) {
+  const ptp_channel &c = channels[ch];
+  const int x = c.par & 15;
+  if (x == 0) return;
+  if (counter == 0 && c.cell_note < pt_notes) return;  // pt: the note itself has just started
+  if (counter % x != 0) return;
+  trigger(ch);  // pt: from where notes start (9xx included), at the period in force
+}
+
+// Extended commands Exy, on every tick they are run; most act on tick 0.
+void e_commands(int ch) {
+  ptp_channel &c = channels[ch];
+  const int y = c.par & 15;
+  switch (c.par >> 4) {
+    case 0x1:  // fine slide up
+      if (counter == 0) slide_up(ch, y);
+      break;
+    case 0x2:  // fine slide down
+      if (counter == 0) slide_down(ch, y);
+      break;
+    case 0x3:  // glissando
+      c.glissando = y;
+      break;
+    case 0x4:  // vibrato waveform
+      c.wave_control = (c.wave_control & 0xF0) | y;
+      break;
+    case 0x5:  // finetune: later notes and tone-portamento targets use it
+      c.finetune = y;
+      break;
+    case 0x6:  // pattern loop
+      if (counter != 0) break;
+      if (y == 0) {
+        c.loop_row = pattpos;
+      } else {
+        if (c.loop_count == 0)
+          c.loop_count = y;
+        else if (--c.loop_count == 0)
+          break;
+        break_row = c.loop_row;
+        break_flag = true;
+      }
+      break;
+    case 0x7:  // tremolo waveform
+      c.wave_control = (c.wave_control & 0x0F) | (y << 4);
+      break;
+    case 0x9:  // retrigger
+      retrigger(ch);
+      break;
+    case 0xA:  // fine volume up
+      if (counter == 0) c.volume = std::min(c.volume + y, 64), set_volume_hw(ch, c.volume);
+      break;
+    case 0xB:  // fine volume down
+      if (counter == 0) c.volume = std::max(c.volume - y, 0), set_volume_hw(ch, c.volume);
+      break;
+    case 0xC:  // note cut: the channel's volume becomes 0
+      if (counter == y) c.volume = 0, set_volume_hw(ch, 0);
+      break;
+    case 0xD:  // note delay
+      // pt: checked on every run, so it also fires on each repetition of a
+      // row delay; a delay at or past the speed never fires here (the next
+      // row's first tick then sends the period to the playing sample).
+      if (counter == y && c.cell_note < pt_notes) {
+        trigger(ch);
+        set_period_hw(ch, c.period);
+      }
+      break;
+    case 0xE:  // row delay: the row plays x + 1 times
+      if (counter == 0 && delay_left == 0) delay_rows = y + 1;
+      break;
+    default:  // E0 filter, E8, EF: not played
+      break;
+  }
+}
+
+// First-tick part of the effects (after the cell's sample and note).
+void first_tick_effect(int ch) {
+  ptp_channel &c = channels[ch];
+  switch (c.cmd) {
+    case 0x9: sample_offset(ch); break;
+    case 0xB:  // position jump
+      songpos = c.par - 1;
+      break_row = 0;  // pt: cancels a pattern break to its left
+      jump_flag = true;
+      break;
+    case 0xD: {  // pattern break, parameter as two decimal digits
+      const int row = (c.par >> 4) * 10 + (c.par & 15);
+      break_row = row > 63 ? 0 : row;
+      jump_flag = true;
+      break;
+    }
+    case 0xE: e_commands(ch); break;
+    case 0xF:  // speed, or tempo from 32
+      if (c.par == 0) {
+        speed = 0;  // the song stops
+      } else if (c.par < 32) {
+        speed = c.par;
+        counter = 0;
+      } else {
+        tempo = c.par;  // pt: from the next tick on: this one has begun
+      }
+      break;
+    case 0xC:  // set volume
+      c.volume = std::min(c.par, 64);
+      set_volume_hw(ch, c.volume);
+      break;
+    default:
+      set_period_hw(ch, c.period);
+      break;
+  }
+}
+
+// Running part of the effects: ticks after the first, and the first tick of
+// each repetition of a row delay.
+void running_effect(int ch) {
+  ptp_channel &c = channels[ch];
+  if (c.cmd == 0 && c.par == 0) {
+    set_period_hw(ch, c.period);
+    return;
+  }
+  switch (c.cmd) {
+    case 0x0: arpeggio(ch); return;
+    case 0x1: slide_up(ch, c.par); return;
+    case 0x2: slide_down(ch, c.par); return;
+    case 0x3:
+      if (c.par) c.porta_speed = c.par;
+      tone_porta_slide(ch);
+      return;
+    case 0x4:
+      c.vib_cmd = oscillator_memory(c.vib_cmd, c.par);
+      vibrato_apply(ch);
+      return;
+    case 0x5:
+      tone_porta_slide(ch);
+      volume_slide(ch, c.par);
+      return;
+    case 0x6:
+      vibrato_apply(ch);
+      volume_slide(ch, c.par);
+      return;
+    case 0xE: e_commands(ch); return;
+    default: break;
+  }
+  set_period_hw(ch, c.period);  // pt: the others put the note's period back
+  if (c.cmd == 0x7) {
+    c.trem_cmd = oscillator_memory(c.trem_cmd, c.par);
+    tremolo_apply(ch);
+  } else if (c.cmd == 0xA) {
+    volume_slide(ch, c.par);
+  }
+}
+
+// Takes sample number s: where its notes start, its loop, finetune, volume.
+void take_sample(int ch, int s) {
+  ptp_channel &c = channels[ch];
+  const mix_sample &slot = mix_samples[s];
+  const bool was_empty = c.sample != 0 && c.start == nullptr;
+  c.sample = s;
+  c.finetune = pt_finetune[s];
+  c.volume = pt_svol[s];
+  set_volume_hw(ch, c.volume);  // pt: the volume at once, also without a note
+  if (slot.data == nullptr || slot.length == 0) {  // an empty slot: nothing to play
+    c.start = c.loop = nullptr;
+    c.length = c.replen = 0;
+    return;
+  }
+  const uint32_t len = slot.length;
+  const uint32_t rs = uint32_t(pt_loops[s]), rl = uint32_t(pt_loope[s]);
+  c.start = slot.data;
+  if (rl > 2 && rs < len) {  // a loop, kept inside the sample
+    c.replen = std::min(rl, len - rs);
+    c.loop = slot.data + rs;
+    // pt: with a loop that does not start at 0 a note plays only up to the
+    // loop's end, never the bytes after it.
+    if (rs != 0) c.length = rs + c.replen;
+    else c.length = len;
+  } else {
+    c.loop = slot.data;  // pt: no loop: two bytes at the start, repeated
+    c.replen = 2;
+    c.length = len;
+  }
+  // Back from an empty slot: the new sample starts at once.
+  if (was_empty) trigger(ch);
+}
+
+// A row's first tick for channel ch: the cell's sample, note and effect.
+void play_cell(int ch, const uint8_t *cell) {
+  ptp_channel &c = channels[ch];
+  // A row starts from the channel's own period and volume: what vibrato,
+  // tremolo and arpeggio added on the last row's ticks is gone.
+  set_period_hw(ch, c.period);
+  set_volume_hw(ch, c.volume);
+  c.cell_sample = cell[0] <= 31 ? cell[0] : 0;
+  c.cell_note = cell[1];
+  c.cmd = cell[2];
+  c.par = cell[3];
+  if (c.cell_sample) take_sample(ch, c.cell_sample);
+  if (c.cell_note >= pt_notes) {
+    first_tick_effect(ch);
+    return;
+  }
+  if (c.cmd == 0xE && (c.par >> 4) == 0x5) c.finetune = c.par & 15;  // E5x applies to its note
+  if (c.cmd == 0x3 || c.cmd == 0x5) {  // tone portamento: a target, no new note
+    set_tone_porta(ch, c.cell_note);
+    first_tick_effect(ch);
+    return;
+  }
+  if (c.cmd == 0x9) first_tick_effect(ch);  // pt: the offset applies before the note starts...
+  c.period = note_period(c.finetune, c.cell_note);
+  if (c.cmd == 0xE && (c.par >> 4) == 0xD) {  // note delay: started on a later tick
+    first_tick_effect(ch);
+    return;
+  }
+  if (!(c.wave_control & 0x04)) c.vib_pos = 0;  // E4x/E7x below 4: restart the waveforms
+  if (!(c.wave_control & 0x40)) c.trem_pos = 0;
+  trigger(ch);
+  set_period_hw(ch, c.period);
+  first_tick_effect(ch);  // ...and once more after it: 9xx moves the start twice
+}
+
+void next_position() {
+  pattpos = break_row;
+  break_row = 0;
+  jump_flag = false;
+  songpos = (songpos + 1) & 127;
+  if (songpos >= pt_songlen) songpos = pt_repstart < pt_songlen ? pt_repstart : 0;
+}
+
+void new_row() {
+  if (songpos < 0 || songpos >= pt_songlen) songpos = 0;
+  playing_pos = songpos;
+  playing_row = pattpos;
+  const uint8_t *line = pt_patterns[pt_order[songpos]] + size_t(pt_channels) * size_t(pattpos) * 4;
+  for (int ch = 0; ch < pt_channels; ch++) play_cell(ch, line + 4 * ch);
+  // pt: every channel's repeat is set at the end of every row, so a sample
+  // number without a note is heard when the playing block ends.
+  for (int ch = 0; ch < pt_channels; ch++) sm_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
+}
+}  // namespace
+
+void ptp_init() {
+  for (ptp_channel &c : channels) c = ptp_channel{};
+  sm_reset(44100);
+  speed = 6;
+  tempo = 125;
+  break_row = 0;
+  break_flag = jump_flag = false;
+  delay_rows = delay_left = 0;
+  ptp_jump(0);
+}
+
+int32_t ptp_tick() {
+  int32_t length = 110250 / tempo;  // the tempo in force when the tick began
+  if (pt_channels == 0) return length;
+  const bool first = starting;
+  starting = false;
+  counter++;
+  if (counter >= speed) {
+    counter = 0;
+    if (delay_left == 0) {
+      new_row();
+    } else {
+      for (int ch = 0; ch < pt_channels; ch++) running_effect(ch);  // pt: a repeated row's tick 0
+    }
+    pattpos++;
+    if (delay_rows) delay_left = delay_rows, delay_rows = 0;
+    if (delay_left && --delay_left) pattpos--;  // the row again
+    if (break_flag) {
+      break_flag = false;
+      pattpos = break_row;
+      break_row = 0;
+    }
+    if (pattpos >= 64) next_position();
+  } else {
+    for (int ch = 0; ch < pt_channels; ch++) running_effect(ch);
+  }
+  // pt: a jump or break leaves after the row's first tick; with a row delay
+  // the repetitions then move on from the target row, skipping it.
+  if (jump_flag) next_position();
+  // The song's very first tick already runs at a tempo set on its first row
+  // (there is no earlier tick whose timer was running).
+  if (first) length = 110250 / tempo;
+  return length;
+}
+
+void ptp_playing_row(int32_t &pos, int32_t &row) {
+  pos = playing_pos;
+  row = playing_row;
+}
+
+int32_t ptp_tick_in_row() { return counter; }
+int32_t &ptp_speed() { return speed; }
+int32_t ptp_tempo() { return tempo; }
+
+bool ptp_pattern_loop_active() {
+  for (int ch = 0; ch < pt_channels; ch++)
+    if (channels[ch].loop_count > 0) return true;
+  return false;
+}
+
+void ptp_jump(int32_t pos) {
+  if (speed == 0) speed = 6;
+  counter = speed - 1;  // the next tick starts a row
+  songpos = pos;
+  pattpos = 0;
+  break_row = 0;
+  break_flag = jump_flag = false;
+  delay_rows = delay_left = 0;
+  for (ptp_channel &c : channels) c.loop_count = 0;
+  playing_pos = playing_row = -1;
+  starting = true;
+}
+
+const ptp_channel &ptp_channel_state(int ch) { return channels[ch]; }

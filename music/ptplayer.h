@@ -1,0 +1,66 @@
+// The ProTracker reading of the module format: a replayer of its own beside
+// the demo's (music/player.cpp), for the module player. It plays what
+// pt_takemod loaded (the song tables, the unpacked patterns, the period
+// table pt_periods and the samples in the mixer's slots mix_samples) and
+// drives the voices of sound/stereomix.h, which change sample at a loop's
+// end by themselves as the Amiga does.
+//
+// It keeps the state ProTracker 2 keeps per channel (where a note starts and
+// how long it plays before its loop, the loop, the wanted period of a tone
+// portamento, ...) and applies every effect on the ticks ProTracker does.
+// Lines tagged "pt:" are behaviours particular to ProTracker that a module
+// written with it relies on.
+//
+// Thread rules: ptp_init on the thread that loads, before playing;
+// everything else on the thread that renders.
+#pragma once
+#include <cstdint>
+
+// One channel's state. Sample bytes are pointers into the mixer's slots.
+struct ptp_channel {
+  // The cell of the current row.
+  int cell_sample = 0;  // 0: none
+  int cell_note = 84;   // note index 0..83, 84: none
+  int cmd = 0, par = 0;
+  // Instrument, as the last sample number set it (and 9xx moved it).
+  int sample = 0;                  // 0: none given yet
+  const int8_t *start = nullptr;   // where a note starts playing
+  uint32_t length = 0;             // bytes it plays from there before the repeat
+  const int8_t *loop = nullptr;    // the repeat block: loop, or "no loop" (2 bytes)
+  uint32_t replen = 0;             // bytes
+  int finetune = 0;                // finetune row 0..15
+  int volume = 0;                  // 0..64
+  // Pitch.
+  int period = 0;                  // Amiga period of the note, moved by slides
+  int wanted = 0;                  // tone-portamento target, 0: none
+  int porta_speed = 0;
+  int glissando = 0;
+  // Oscillators: command memory (speed << 4 | depth), position, waveforms.
+  int vib_cmd = 0, vib_pos = 0, trem_cmd = 0, trem_pos = 0;
+  int wave_control = 0;            // bits 0-3 vibrato (E4x), 4-7 tremolo (E7x)
+  int offset = 0;                  // 9xx memory, 256-byte units
+  int loop_row = 0, loop_count = 0;  // E6x
+};
+
+// Resets the player for the loaded module (order position 0 next) and all
+// voices of the mixer.
+void ptp_init();
+// Plays one tick and returns its length in output samples at 44100 Hz:
+// 110250 / tempo (integer division; 882 at tempo 125), the tempo in force
+// when the tick began.
+int32_t ptp_tick();
+// The order position and row being played (-1, -1 before the first tick).
+void ptp_playing_row(int32_t &pos, int32_t &row);
+// Tick within the row, 0 on a row's first tick (also on the first tick of
+// each repetition of a row delay EEx).
+int32_t ptp_tick_in_row();
+// Speed (ticks per row); F00 sets 0, which the song-end tracking reads as the
+// song's stop and replaces by the speed before it.
+int32_t &ptp_speed();
+int32_t ptp_tempo();
+// True while a pattern loop (E6x) on some channel still has passes to play.
+bool ptp_pattern_loop_active();
+// Makes the next tick start row 0 of order position pos; pending breaks,
+// jumps and delays are dropped.
+void ptp_jump(int32_t pos);
+const ptp_channel &ptp_channel_state(int ch);  // tests
