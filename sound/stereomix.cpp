@@ -2,6 +2,9 @@
 #include "sound/stereomix.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---- State ----------------------------------------------------------------
 namespace {
@@ -73,12 +76,81 @@ void sm_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0,
 
 void sm_stop(int i) { voices[i].on = false; }
 
+namespace {
+
+// Steps j >= 1 from pos by step that stay below limit (32.32, exclusive), at
+// most max.
+int steps_below(uint64_t pos, uint64_t step, uint64_t limit, int max) {
+  if (pos >= limit) return 0;
+  if (step == 0) return max;
+  const uint64_t k = (limit - 1 - pos) / step;
+  return k < uint64_t(max) ? int(k) : max;
+}
+
+// One output sample of voice v at its current position into left/right[k]:
+// the sample value in 8.8 (linear) or the byte << 8 (nearest), times each
+// side's gain, >> 8 (arithmetic).
+inline void put(const sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k) {
+  const uint32_t at = uint32_t(v.pos >> 32);
+  int32_t x;
+  if (linear) {
+    const int32_t f = int32_t((v.pos >> 24) & 255);  // 0.8 fraction of the position
+    const int32_t a = v.playing.data[at], b = next_byte(v, at);
+    x = a * 256 + (b - a) * f;
+  } else {
+    x = v.playing.data[at] * 256;
+  }
+  left[k] += (gl * x) >> 8;
+  right[k] += (gr * x) >> 8;
+}
+
+// m steps of voice v, none of which leaves the playing block, from output
+// sample k on. The same arithmetic as put(), with the tests it needs hoisted
+// out of the loop: nearest reads one byte (gain x byte equals (gain x (byte
+// << 8)) >> 8 exactly); linear reads the next byte inside the block up to
+// its second-to-last byte, and through next_byte on the last.
+void run(sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k, int m) {
+  uint64_t pos = v.pos;
+  const uint64_t step = v.step;
+  if (v.silent) {  // stepped, not heard
+    v.pos = pos + uint64_t(m) * step;
+    return;
+  }
+  const int8_t *data = v.playing.data;
+  if (!linear) {
+    for (int j = 0; j < m; j++) {
+      pos += step;
+      const int32_t d = data[uint32_t(pos >> 32)];
+      left[k + j] += gl * d;
+      right[k + j] += gr * d;
+    }
+    v.pos = pos;
+    return;
+  }
+  // Steps whose byte has a next byte in the block.
+  const int inner = steps_below(pos, step, uint64_t(v.playing.length - 1) << 32, m);
+  for (int j = 0; j < inner; j++) {
+    pos += step;
+    const uint32_t at = uint32_t(pos >> 32);
+    const int32_t f = int32_t((pos >> 24) & 255);
+    const int32_t a = data[at], b = data[at + 1];
+    const int32_t x = a * 256 + (b - a) * f;
+    left[k + j] += (gl * x) >> 8;
+    right[k + j] += (gr * x) >> 8;
+  }
+  v.pos = pos;
+  for (int j = inner; j < m; j++) {  // on the block's last byte
+    v.pos += step;
+    put(v, gl, gr, left, right, k + j);
+  }
+}
+
+}  // namespace
+
 void sm_mix(int16_t *out, int frames, int channels, int count) {
-  static int32_t left[4096], right[4096];  // accumulators of one piece, 16.0 x gain
+  static int32_t left[4096], right[4096];  // accumulators of one piece, 16.0 x gain; zero between calls
   for (int done = 0; done < frames;) {
     const int n = std::min(frames - done, 4096);
-    std::fill(left, left + n, 0);
-    std::fill(right, right + n, 0);
     for (int i = 0; i < count && i < sm_voices; i++) {
       sm_voice &v = voices[i];
       if (!v.on) continue;
@@ -87,32 +159,57 @@ void sm_mix(int16_t *out, int frames, int channels, int count) {
       // Split between the sides: the voice's own side gets (100 + s) / 200 of it.
       const int32_t own = g * (100 + separation) / 200, other = g - own;
       const int32_t gl = on_left(i) ? own : other, gr = g - gl;
-      for (int k = 0; k < n; k++) {
-        v.pos += v.step;  // advance, then read: as the demo's mixer does
+      // Advance, then read, as the demo's mixer does; the run is split where
+      // the position leaves the playing block, where the repeat block takes
+      // over (keeping the overshoot).
+      for (int k = 0; k < n;) {
+        if (v.silent && v.repeat.data == v.playing.data && v.repeat.length == v.playing.length) {
+          // A "no loop" block that repeats itself: the rest of the piece is
+          // silent, and wrapping n - k times is the position modulo the block.
+          const uint64_t block = uint64_t(v.playing.length) << 32;
+          v.pos = (v.pos + uint64_t(n - k) * v.step) % block;
+          break;
+        }
+        const int m = steps_below(v.pos, v.step, uint64_t(v.playing.length) << 32, n - k);
+        run(v, gl, gr, left, right, k, m);
+        k += m;
+        if (k == n) break;
+        v.pos += v.step;  // the step that leaves the block
         wrap(v);
         if (!v.on) break;
-        if (v.silent) continue;
-        const uint32_t at = uint32_t(v.pos >> 32);
-        int32_t x;  // sample value in 8.8 (linear) or 8.0 << 8 (nearest)
-        if (linear) {
-          const int32_t f = int32_t((v.pos >> 24) & 255);  // 0.8 fraction of the position
-          const int32_t a = v.playing.data[at], b = next_byte(v, at);
-          x = a * 256 + (b - a) * f;
-        } else {
-          x = v.playing.data[at] * 256;
-        }
-        left[k] += (gl * x) >> 8;
-        right[k] += (gr * x) >> 8;
+        if (!v.silent) put(v, gl, gr, left, right, k);
+        k++;
       }
     }
+    // Clip to 16 bits and clear the accumulators for the next piece (they
+    // start zeroed and are never left holding anything).
     int16_t *o = out + size_t(done) * channels;
-    for (int k = 0; k < n; k++) {
+    int k = 0;
+#if defined(__SSE2__)
+    // Saturating packs clip exactly as std::clamp to -32768..32767 does.
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 4 <= n; k += 4) {
+      const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k));
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(right + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k), zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(right + k), zero);
+      if (channels == 2) {  // L R L R ...
+        const __m128i lo = _mm_unpacklo_epi32(l, r), hi = _mm_unpackhi_epi32(l, r);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 2 * k), _mm_packs_epi32(lo, hi));
+      } else {  // 4 sums, packed twice into the low half
+        const __m128i m = _mm_packs_epi32(_mm_add_epi32(l, r), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + k), m);
+      }
+    }
+#endif
+    for (; k < n; k++) {
       if (channels == 2) {
         o[2 * k] = int16_t(std::clamp(left[k], -32768, 32767));
         o[2 * k + 1] = int16_t(std::clamp(right[k], -32768, 32767));
       } else {
         o[k] = int16_t(std::clamp(left[k] + right[k], -32768, 32767));
       }
+      left[k] = right[k] = 0;
     }
     done += n;
   }

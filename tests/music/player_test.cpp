@@ -107,6 +107,8 @@ struct effect_case {
   std::vector<int> expect;
   bool accurate = false;
 };
+// Test names show the case's name, not its bytes.
+void PrintTo(const effect_case &c, std::ostream *os) { *os << c.what; }
 
 class Effects : public Player, public ::testing::WithParamInterface<effect_case> {};
 
@@ -345,6 +347,8 @@ struct flow_case {
   int songlen, restart;
   std::vector<int> expect;  // song positions, tick by tick from the first
 };
+// Test names show the case's name, not its bytes.
+void PrintTo(const flow_case &c, std::ostream *os) { *os << c.what; }
 
 class Flow : public Player, public ::testing::WithParamInterface<flow_case> {};
 

@@ -269,6 +269,8 @@ struct behaviour {
   // measures are printed, not judged.
   const char *differs = nullptr;
 };
+// Test names show the case's name, not its bytes.
+void PrintTo(const behaviour &c, std::ostream *os) { *os << c.name; }
 
 // A looped 16-byte square on sample 1 (finetune 0), a looped 32-byte saw on
 // sample 2, a one-shot 8-byte square on sample 3.
