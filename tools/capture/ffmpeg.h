@@ -1,0 +1,91 @@
+// The video output: RGB24 frames piped to the ffmpeg program (spawned
+// without a shell), which encodes them with the sound from a WAV file.
+#pragma once
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/capture/fail.h"
+#include "tools/capture/render.h"
+
+extern char **environ;
+
+// True when program is an executable file in a folder of PATH.
+inline bool on_path(const char *program) {
+  const char *path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// RGB24 of the screen, each pixel enlarged to scale x scale.
+inline void screen_rgb(const capture_screen &s, int scale, std::vector<uint8_t> &out) {
+  const int w = 320 * scale;
+  out.resize(size_t(w) * 240 * scale * 3);
+  for (int y = 0; y < 240; y++) {
+    uint8_t *row = &out[size_t(y) * scale * w * 3];
+    for (int x = 0; x < 320; x++) {
+      uint8_t rgb[3];
+      rgb565_to_rgb(s.pixels[y * 320 + x], rgb);
+      for (int k = 0; k < scale; k++) std::memcpy(row + (size_t(x) * scale + k) * 3, rgb, 3);
+    }
+    for (int k = 1; k < scale; k++) std::memcpy(row + size_t(k) * w * 3, row, size_t(w) * 3);
+  }
+}
+
+// ffmpeg reading RGB24 frames on a pipe and the sound from a WAV file.
+class ffmpeg_writer {
+ public:
+  ffmpeg_writer(const std::string &out, const std::string &wav, int scale, const std::string &preset) {
+    const std::string size = std::to_string(320 * scale) + "x" + std::to_string(240 * scale);
+    // Paths go through the file: protocol so that no name is taken for an
+    // option or another protocol.
+    const std::vector<std::string> args = {
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", "25",
+        "-i", "pipe:0", "-i", "file:" + wav, "-map", "0:v", "-map", "1:a",
+        "-c:v", "libx264", "-preset", preset, "-crf", "18", "-pix_fmt", "yuv420p",
+        "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "file:" + out};
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    int rc = posix_spawnp(&pid_, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (rc != 0) fail(std::string("cannot start ffmpeg: ") + std::strerror(rc));
+    fp_ = fdopen(fds[1], "wb");
+  }
+  void frame(const std::vector<uint8_t> &rgb) {
+    if (std::fwrite(rgb.data(), 1, rgb.size(), fp_) != rgb.size()) broken_ = true;
+  }
+  bool finish() {
+    if (std::fclose(fp_) != 0) broken_ = true;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return !broken_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  FILE *fp_ = nullptr;
+  bool broken_ = false;
+};

@@ -1,0 +1,129 @@
+// The uncompressed video output: YUV4MPEG2 frames converted and written on a
+// thread of their own.
+#pragma once
+#include <condition_variable>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/capture/fail.h"
+#include "tools/capture/render.h"
+
+// YUV4MPEG2 writer, 4:2:0, BT.601 limited range.
+class y4m_writer {
+ public:
+  y4m_writer(const std::string &path, int scale) : scale_(scale) {
+    fp_ = std::fopen(path.c_str(), "wb");
+    if (!fp_) fail("cannot write " + path + ": " + std::strerror(errno));
+    std::setvbuf(fp_, nullptr, _IOFBF, 1 << 20);
+    std::fprintf(fp_, "YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\n", 320 * scale, 240 * scale);
+    for (uint32_t p = 0; p < 65536; p++) {
+      uint8_t c[3];
+      rgb565_to_rgb(uint16_t(p), c);
+      const double r = c[0], g = c[1], b = c[2];
+      lut_y_[p] = uint8_t(16.5 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0);
+      lut_u_[p] = uint8_t(128.5 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0);
+      lut_v_[p] = uint8_t(128.5 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0);
+    }
+    path_ = path;
+    for (int x = 0; x < 160 * scale; x++) chroma_col_.push_back(2 * x / scale);
+  }
+  void frame(const capture_screen &s) {
+    const int w = 320 * scale_, h = 240 * scale_, cw = w / 2, ch = h / 2;
+    plane_.resize(size_t(w) * h + 2 * size_t(cw) * ch);
+    uint8_t *yp = plane_.data(), *up = yp + size_t(w) * h, *vp = up + size_t(cw) * ch;
+    // Luma: one screen row widened to w, then repeated for scale rows.
+    for (int y = 0; y < 240; y++) {
+      const uint16_t *src = &s.pixels[y * 320];
+      uint8_t *row = yp + size_t(y) * scale_ * w;
+      if (scale_ == 1)
+        luma_row<1>(src, row);
+      else if (scale_ == 2)
+        luma_row<2>(src, row);
+      else
+        for (int x = 0, o = 0; x < 320; x++)
+          for (int k = 0; k < scale_; k++) row[o++] = lut_y_[src[x]];
+      for (int k = 1; k < scale_; k++) std::memcpy(row + size_t(k) * w, row, size_t(w));
+    }
+    // Chroma: the screen pixel under the top-left of each 2x2 block.
+    for (int y = 0; y < ch; y++) {
+      const uint16_t *src = &s.pixels[(2 * y / scale_) * 320];
+      for (int x = 0; x < cw; x++) {
+        const uint16_t p = src[chroma_col_[size_t(x)]];
+        up[size_t(y) * cw + x] = lut_u_[p];
+        vp[size_t(y) * cw + x] = lut_v_[p];
+      }
+    }
+    std::fputs("FRAME\n", fp_);
+    std::fwrite(plane_.data(), 1, plane_.size(), fp_);
+  }
+  void close() {
+    if (std::fclose(fp_) != 0) fail("cannot write " + path_ + ": " + std::strerror(errno));
+  }
+
+ private:
+  // One screen row of 320 pixels as luma, each pixel S times.
+  template <int S>
+  void luma_row(const uint16_t *src, uint8_t *row) const {
+    for (int x = 0; x < 320; x++)
+      for (int k = 0; k < S; k++) row[S * x + k] = lut_y_[src[x]];
+  }
+
+  FILE *fp_;
+  int scale_;
+  std::string path_;
+  std::vector<uint8_t> plane_;
+  std::vector<int> chroma_col_;  // screen column of each chroma sample
+  uint8_t lut_y_[65536], lut_u_[65536], lut_v_[65536];
+};
+
+// Runs a y4m_writer on a thread of its own, so that converting and writing
+// the frames overlaps with computing the next ones. Frames keep their order;
+// the output is the same bytes as without the thread.
+class y4m_thread {
+ public:
+  y4m_thread(const std::string &path, int scale)
+      : writer_(std::make_unique<y4m_writer>(path, scale)), thread_([this] { run(); }) {}
+  void frame(const capture_screen &s) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < max_queued; });
+    queue_.push_back(s);
+    ready_.notify_one();
+  }
+  void close() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+      ready_.notify_one();
+    }
+    thread_.join();
+    writer_->close();
+  }
+
+ private:
+  static constexpr size_t max_queued = 16;
+  void run() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [this] { return !queue_.empty() || done_; });
+      if (queue_.empty()) return;
+      const capture_screen s = queue_.front();
+      queue_.pop_front();
+      room_.notify_one();
+      lock.unlock();
+      writer_->frame(s);
+    }
+  }
+  std::unique_ptr<y4m_writer> writer_;  // large: three 64 KB tables
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<capture_screen> queue_;
+  bool done_ = false;
+  std::thread thread_;
+};
