@@ -37,7 +37,6 @@ void open_sound() {
 bool wait_first_row() {
   const Uint32 start = SDL_GetTicks();
   for (;;) {
-    mzx_position();
     if (uint32_t(mzx_position()) <= 100) return true;
     if (SDL_GetTicks() - start > start_wait_ms) return false;
   }

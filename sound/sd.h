@@ -2,6 +2,10 @@
 // sound output. Fourteen function pointers and two texts, all null / empty
 // until a device is opened. Written on the main thread while the device is
 // paused; read-only afterwards.
+//
+// Where the sound comes from: the audio callback, mix_newhand, is part of
+// the music interface (music/mzx.cpp): it runs the replayer's ticks between
+// mixing runs of sound/mixer.cpp; sound/sdl_device.cpp only hands it to SDL.
 #pragma once
 #include <cstdint>
 
