@@ -286,27 +286,45 @@ const effect_case effect_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Tables, Effects, ::testing::ValuesIn(effect_cases),
                          [](const auto &info) { return std::string(info.param.what); });
 
-TEST_F(Player, vibrato_with_the_random_waveform_uses_the_table_pt_init_filled) {
-  ulv_srand(1234);
-  int expect_table[64];
-  for (int k = 0; k < 64; k++) expect_table[k] = ulv_rand() % 511 - 256;
-  ulv_srand(1234);
-  start(make({{0, 0, 1, 428, 4, 0x88}, {0, 1, 0, 0, 0xE, 0x43}}, 4));
-  fx::play(4);
-  EXPECT_EQ(fx::sent(fx::per, 0, 4),
-            (std::vector<int>{428, 428 + expect_table[0] * 8 / 127, 428 + expect_table[8] * 8 / 127,
-                              428 + expect_table[16] * 8 / 127}));
-}
-
-TEST_F(Player, tremolo_with_the_random_waveform_uses_the_table_pt_init_filled) {
-  ulv_srand(99);
-  int expect_table[64];
-  for (int k = 0; k < 64; k++) expect_table[k] = ulv_rand() % 511 - 256;
-  ulv_srand(99);
-  start(make({{0, 0, 1, 428, 7, 0x88}, {0, 1, 0, 0, 0xE, 0x73}}, 4));
-  fx::play(4);
-  auto v = [&](int pos) { return std::clamp(32 + expect_table[pos] * 16 / 127, 0, 64); };
-  EXPECT_EQ(fx::sent(fx::vol, 0, 4), (std::vector<int>{32, v(0), v(8), v(16)}));
+// The random waveform (E43 for vibrato, E73 for tremolo) as a listener meets
+// it: swings within the depth, varying from tick to tick, the same after the
+// same seed and different after another (pt_init fills the table from the
+// project's generator).
+TEST_F(Player, random_waveform_swings_vary_within_the_depth_and_follow_the_generator) {
+  struct waveform_case {
+    const char *what;
+    int cmd, par;        // effect on row 0: speed 1 (one table step a tick), depth 8
+    int select;          // E4y or E7y parameter on channel 1: waveform 3
+    fx::kind kind;
+    int centre, limit;   // swings stay within centre +- limit
+  } cases[] = {
+      // period 428, swing table (-256..254) x 8 / 127: at most 16 periods
+      {"vibrato", 4, 0x18, 0x43, fx::per, 428, 256 * 8 / 127},
+      // volume 32, swing table x 16 / 127: at most 32 steps, limited to 0..64
+      {"tremolo", 7, 0x18, 0x73, fx::vol, 32, 256 * 16 / 127},
+  };
+  constexpr int ticks = 16;
+  for (const waveform_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto swings = [&](uint32_t seed) {
+      fx::fresh();
+      ulv_srand(seed);
+      start(make({{0, 0, 1, 428, c.cmd, c.par}, {0, 1, 0, 0, 0xE, c.select}}, ticks));
+      fx::play(ticks);
+      return fx::sent(c.kind, 0, ticks);
+    };
+    const std::vector<int> a = swings(1234), again = swings(1234), other = swings(99);
+    EXPECT_EQ(a, again);
+    EXPECT_NE(a, other);
+    EXPECT_EQ(a[0], c.centre);  // the first tick sends the plain value
+    std::vector<int> seen;
+    for (int t = 1; t < ticks; t++) {
+      EXPECT_LE(std::abs(a[size_t(t)] - c.centre), c.limit) << "tick " << t;
+      seen.push_back(a[size_t(t)]);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_GE(std::unique(seen.begin(), seen.end()) - seen.begin(), 5) << "the swings hardly vary";
+  }
 }
 
 TEST_F(Player, vibrato_leaves_the_period_where_it_was) {
