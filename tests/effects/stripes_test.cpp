@@ -2,6 +2,7 @@
 // random restart, on a picture sheet made in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -107,26 +108,75 @@ TEST_F(Stripes, slide_moves_one_row_per_call_and_completes_on_call_47) {
   expect_plain_band(140, 0, tiles);
 }
 
-TEST_F(Stripes, next_change_is_drawn_by_lot_and_starts_when_the_pause_ends) {
-  for (int m = 1; m <= 47; m++) stripes_osa(frame.data(), 0);
-  // Replay the random numbers that calls 48 onwards will draw.
-  ulv_srand(2024);
-  const int sel = ulv_rand() % 5;
-  const int next = ulv_rand() % 7;
-  int restart_call = 0;
-  for (int m = 49; m <= 2047 && !restart_call; m++)
-    if (ulv_rand() % 2000 + 47 < m) restart_call = m;
-  ASSERT_GT(restart_call, 48);
-
-  ulv_srand(2024);
-  int tiles[5] = {1, 1, 4, 5, 6};
-  for (int m = 48; m < restart_call; m++) stripes_osa(frame.data(), 0);
-  expect_plain_band(140, 0, tiles);  // pause: nothing moves
-  stripes_osa(frame.data(), 0);      // the restart call: still plain
-  expect_plain_band(140, 0, tiles);
-  stripes_osa(frame.data(), 0);  // first call of the new change
-  expect_slot_row(140, 64 * sel, next, 46);
-  for (int j = 1; j < 47; j++) expect_slot_row(140 + j, 64 * sel, tiles[sel], j - 1);
+TEST_F(Stripes, changes_come_by_lot_one_slot_at_a_time_after_pauses_of_at_most_2000_calls) {
+  // What a viewer sees at time 0 (band at row 140), call after call: which
+  // picture row each slot shows on the band's top row. Plain: row 0; during
+  // a change one slot shows rows 46 down to 1 of the incoming picture.
+  struct shown {
+    int picture, row;
+  };
+  auto slot_top = [&](int slot) -> shown {
+    for (int p = 0; p < 7; p++)
+      for (int r = 0; r < 47; r++)
+        if (std::memcmp(&frame[140 * 320 + 64 * slot], picture_row(p, r), 64) == 0) return {p, r};
+    return {-1, -1};
+  };
+  int tiles[5] = {1, 2, 4, 5, 6};
+  int sliding = -1, incoming = -1, expect_row = 0;  // the change in progress
+  int plain_run = 0, longest_pause = 0, shortest_pause = 1 << 30, changes = 0;
+  double pause_sum = 0;
+  bool slots_changed[5] = {}, pictures_in[7] = {};
+  for (int call = 1; call <= 40000; call++) {
+    stripes_osa(frame.data(), 0);
+    SCOPED_TRACE(testing::Message() << "call " << call);
+    int moving = -1;
+    for (int i = 0; i < 5; i++) {
+      const shown s = slot_top(i);
+      ASSERT_GE(s.picture, 0) << "slot " << i << " shows no picture row";
+      if (s.row != 0) {
+        ASSERT_EQ(moving, -1) << "two slots change at once";
+        moving = i;
+        if (sliding < 0) {  // a change starts: the incoming picture's row 46
+          ASSERT_EQ(s.row, 46);
+          if (changes > 0) {
+            shortest_pause = std::min(shortest_pause, plain_run);
+            longest_pause = std::max(longest_pause, plain_run);
+            pause_sum += plain_run;
+          }
+          sliding = i, incoming = s.picture, expect_row = 46;
+        }
+        ASSERT_EQ(i, sliding);
+        ASSERT_EQ(s.picture, incoming);
+        ASSERT_EQ(s.row, expect_row--);  // one row further each call
+      } else if (i != sliding) {
+        ASSERT_EQ(s.picture, tiles[i]) << "slot " << i << " changed without sliding";
+      }
+    }
+    if (moving < 0 && sliding >= 0) {  // the change completes: the new picture stays
+      ASSERT_EQ(expect_row, 0) << "a change ended early";
+      ASSERT_EQ(slot_top(sliding).picture, incoming);
+      tiles[sliding] = incoming;
+      slots_changed[sliding] = true, pictures_in[incoming] = true;
+      changes++;
+      sliding = -1;
+      plain_run = 0;
+    }
+    if (moving < 0) plain_run++;
+  }
+  EXPECT_GE(changes, 15);
+  EXPECT_GE(shortest_pause, 2);     // the completed picture and the draw of the next change
+  EXPECT_LE(longest_pause, 2000);   // the chance of a restart reaches 1 after 2000 calls
+  // A restart chance of (m - 47)/2000 that grows by 1/2000 each call gives
+  // pauses of about sqrt(pi x 2000 / 2) = 56 calls on average (plus the two
+  // calls above); a fixed chance of 1/2000 would give about 2000.
+  const double mean_pause = pause_sum / (changes - 1);
+  EXPECT_GT(mean_pause, 40);
+  EXPECT_LT(mean_pause, 80);
+  int slots = 0, pictures = 0;
+  for (bool b : slots_changed) slots += b;
+  for (bool b : pictures_in) pictures += b;
+  EXPECT_GE(slots, 4);
+  EXPECT_GE(pictures, 4);
 }
 
 }  // namespace
