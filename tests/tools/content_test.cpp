@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "data_dir.h"
+#include "music/loader.h"
+#include "music/mzx.h"
+#include "music/player.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -199,39 +202,28 @@ TEST(module, is_an_8_channel_protracker_module_with_31_sample_headers) {
   EXPECT_EQ(m.size(), size) << "patterns and sample data fill the file exactly";
 }
 
-// Follows the song from order 0, row 0, through jumps and breaks, counting
-// ticks by the speed commands, until position 2548 (order 25, row 48).
+// The demo's own replayer on the generated module, tick by tick (20 ms each
+// at the demo's 50 ticks a second): it enters position 2548 (order 25, row
+// 48) after 25 patterns and 48 rows of 6 ticks, and never meets a tempo
+// command, which the demo would not follow.
 TEST(module, reaches_position_2548_after_197_76_seconds_at_speed_6) {
-  const std::vector<uint8_t> m = load("tehas2.mod");
+  std::vector<uint8_t> m = load("tehas2.mod");
   ASSERT_GT(m.size(), 1084u);
-  const int song_len = m[950];
-  ASSERT_GT(song_len, 25);
-  int order = 0, row = 0, speed = 6;
+  mzx_init_nodevice();
+  ASSERT_TRUE(mzx_get(m.data(), m.size())) << pt_errorstr;
+  pt_play();  // the first tick enters order 0, row 0: time 0
+  ASSERT_EQ(mzx_position(), 0);
   long ticks = 0;
-  bool reached = false;
-  for (int step = 0; step < 128 * 64 && !reached; step++) {
-    if (order * 100 + row == 2548) {
-      reached = true;
-      break;
-    }
-    const size_t at = 1084 + size_t(m[952 + size_t(order)]) * 2048 + size_t(row) * 32;
-    int next_order = -1, next_row = 0;
-    for (int c = 0; c < 8; c++) {
-      const int cmd = m[at + size_t(c) * 4 + 2] & 15, par = m[at + size_t(c) * 4 + 3];
-      if (cmd == 0xF && par > 0 && par < 32) speed = par;
-      EXPECT_FALSE(cmd == 0xF && par >= 32) << "order " << order << " row " << row;
-      if (cmd == 0xB) next_order = par;
-      if (cmd == 0xD) next_order = order + 1, next_row = (par >> 4) * 10 + (par & 15);
-    }
-    ticks += speed;
-    if (next_order >= 0) order = next_order, row = next_row;
-    else if (++row == 64) row = 0, order++;
-    if (order >= song_len) order = m[951];
+  while (mzx_position() != 2548 && ticks < 60L * 60 * 50) {
+    pt_play();
+    ticks++;
+    ASSERT_EQ(pt_vbtempo, 6) << "speed changed at position " << mzx_position();
+    ASSERT_EQ(pt_bpmtempo, 125) << "a tempo command at position " << mzx_position();
   }
-  ASSERT_TRUE(reached);
-  // 25 patterns and 48 rows of 6 ticks at 50 ticks a second.
+  ASSERT_EQ(mzx_position(), 2548);
   EXPECT_EQ(ticks, (25 * 64 + 48) * 6);
   EXPECT_DOUBLE_EQ(ticks / 50.0, 197.76);
+  pt_reset();
 }
 
 TEST(module, every_note_lies_in_the_protracker_period_range) {
