@@ -217,7 +217,7 @@ std::vector<std::vector<double>> spectra(const std::vector<double> &pcm) {
     fft(x);
     // Bands of spectrum_band bins (32 Hz): the players' steps differ in
     // their last bits, which moves the high harmonics by a few Hz.
-    std::vector<double> mag(spectrum_window / 2 / spectrum_band);
+    std::vector<double> mag((spectrum_window / 2 + spectrum_band - 1) / spectrum_band);  // the last band may be short
     for (size_t j = 1; j < spectrum_window / 2; j++) mag[j / spectrum_band] += std::abs(x[j]);
     out.push_back(mag);
   }
