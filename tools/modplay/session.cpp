@@ -74,6 +74,10 @@ std::string read_module(const std::string &path, module_file &m) {
   const int err = errno;
   std::fclose(f);
   if (failed) return std::strerror(err);
+  return check_module(m);
+}
+
+std::string check_module(module_file &m) {
   const size_t size = m.bytes.size();
   if (size < header_size)
     return "not a module: " + std::to_string(size) + " bytes, less than a module header (1084)";

@@ -24,6 +24,9 @@ struct module_file {
 // "unknown format id ...", "truncated: ...", the system's reason for an
 // unreadable file).
 std::string read_module(const std::string &path, module_file &m);
+// The checks of read_module on m.bytes as they stand; fills in the title and
+// the sample names on success.
+std::string check_module(module_file &m);
 
 // Loads a copy of m.bytes into the mixer's slots and the replayer (mixer
 // voices and slots reset first, hooks must be installed) with the chosen
