@@ -22,6 +22,10 @@ extern uint8_t pt_lastpattern;
 extern uint8_t *pt_patterns[256];
 extern const char *pt_errorstr;
 
+// Largest module this loader reads: the header, 256 patterns (an order
+// byte names 0..255) of 32 channels, 31 samples of 65535 words. 6161406 bytes.
+constexpr size_t pt_largest_module = 1084 + size_t(256) * 32 * 256 + size_t(31) * 2 * 65535;
+
 // Channel count for a 4-byte format id, 0 when it is not a known id.
 int pt_channels_for_id(const uint8_t *id);
 

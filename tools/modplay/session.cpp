@@ -1,12 +1,13 @@
 #include "tools/modplay/session.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "core/data.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
@@ -61,19 +62,25 @@ bool tick_started(render_state &st) {
 
 std::string read_module(const std::string &path, module_file &m) {
   m = module_file{};
-  m.path = path;
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return "is a directory";
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::strerror(errno);
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) m.bytes.insert(m.bytes.end(), chunk, chunk + got);
-  const bool failed = std::ferror(f);
-  const int err = errno;
-  std::fclose(f);
-  if (failed) return std::strerror(err);
+  const bool from_stdin = path == "-";
+  m.path = from_stdin ? "standard input" : path;
+  if (from_stdin && isatty(STDIN_FILENO)) return "is a terminal; pipe a module into it";
+  const read_outcome r = read_bounded(path.c_str(), from_stdin ? STDIN_FILENO : -1, file_read_limit, false,
+                                      file_idle_limit_ms, m.bytes);
+  switch (r.status) {
+    case read_status::ok:
+      break;
+    case read_status::cannot_open:
+    case read_status::read_error:
+      return std::strerror(r.error);
+    case read_status::is_directory:
+      return "is a directory";
+    case read_status::not_regular:  // not asked for
+    case read_status::too_large:
+      return "more than " + std::to_string(file_read_limit) + " bytes, larger than any module";
+    case read_status::stalled:
+      return "no data for " + std::to_string(file_idle_limit_ms / 1000) + " s";
+  }
   return check_module(m);
 }
 

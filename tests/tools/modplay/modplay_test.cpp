@@ -231,6 +231,8 @@ TEST_F(Modplay, bad_files_are_named_by_what_is_wrong) {
   std::vector<uint8_t> cut_patterns(good.begin(), good.begin() + 1084 + 500);
   std::vector<uint8_t> cut_samples(good.begin(), good.end() - 1);
   mkdir((temp_dir() + "/dir.mod").c_str(), 0755);
+  const std::string huge = write_file("huge.mod", good);
+  std::filesystem::resize_file(huge, size_t(1) << 32);  // sparse: 4 GiB on no disk space
   struct {
     std::string path;
     std::string error;
@@ -245,6 +247,9 @@ TEST_F(Modplay, bad_files_are_named_by_what_is_wrong) {
       {temp_dir() + "/missing.mod", "No such file or directory"},
       {write_file("good.mod", good), ""},
       {temp_dir() + "/good.mod/inside.mod", "Not a directory"},  // unreadable even for root
+      // Before: read to its end, growing without bound and never returning.
+      {"/dev/zero", "more than 7209982 bytes, larger than any module"},
+      {huge, "more than 7209982 bytes, larger than any module"},  // refused unread
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);
@@ -339,12 +344,15 @@ std::string slurp(const std::string &path) {
   return s.str();
 }
 
-// Runs modplay with args, stdin from /dev/null (not a terminal: no keys).
-run_result run(const std::string &args, const std::string &audio_driver = "dummy") {
+// Runs modplay with args, stdin from /dev/null (not a terminal: no keys) or,
+// with a pipe, from the output of the shell command given.
+run_result run(const std::string &args, const std::string &audio_driver = "dummy",
+               const std::string &pipe_from = "") {
   const std::string out = temp_dir() + "/out.txt", err = temp_dir() + "/err.txt";
   // SDL's dummy audio driver (real time, silent) for the playing path.
-  const std::string cmd = "SDL_AUDIODRIVER=" + audio_driver + " SDL_VIDEODRIVER=dummy " +
-                          std::string(MODPLAY_BIN) + " " + args + " </dev/null >" + out + " 2>" + err;
+  const std::string cmd = (pipe_from.empty() ? "" : pipe_from + " | ") + "SDL_AUDIODRIVER=" + audio_driver +
+                          " SDL_VIDEODRIVER=dummy " + std::string(MODPLAY_BIN) + " " + args +
+                          (pipe_from.empty() ? " </dev/null" : "") + " >" + out + " 2>" + err;
   const int w = std::system(cmd.c_str());
   return {WIFEXITED(w) ? WEXITSTATUS(w) : -1, slurp(out), slurp(err)};
 }
@@ -428,6 +436,17 @@ TEST(ModplayProgram, info_prints_without_playing) {
   EXPECT_NE(r.out.find("length    7.68 s (384 ticks, format reading)\n"), std::string::npos) << r.out;
   const run_result d = run("--info --as-demo " + path);
   EXPECT_NE(d.out.find("length    7.68 s (384 ticks, as the demo)\n"), std::string::npos) << d.out;
+}
+
+TEST(ModplayProgram, a_dash_reads_the_module_from_standard_input) {
+  const std::string path = write_file("stdin.mod", tiny().bytes());
+  const run_result r = run("--info -", "dummy", "cat " + path);  // a pipe, not a file
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("file      standard input\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("length    7.68 s (384 ticks, format reading)\n"), std::string::npos) << r.out;
+  const run_result z = run("--info -", "dummy", "cat /dev/zero");
+  EXPECT_EQ(z.status, 1);
+  EXPECT_EQ(z.err, "modplay: standard input: more than 7209982 bytes, larger than any module\n");
 }
 
 TEST(ModplayProgram, start_renders_from_the_given_order_position) {
