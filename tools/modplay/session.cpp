@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/data.h"
+#include "core/rng.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
@@ -107,6 +108,7 @@ void load_module(const module_file &m, bool accurate, int start) {
   loaded = m.bytes;
   sd_mix_init(output_rate);  // voices and slots of the previous module gone
   mzx_reset();               // 50 ticks per second, no carry
+  ulv_rand_reset();          // the same random waveform on every load
   mzx_get(loaded.data(), loaded.size());  // read_module checked it loads
   pt_format_accurate = accurate;
   pt_jump(start);

@@ -223,6 +223,22 @@ TEST_F(Modplay, loop_plays_on_past_the_end_and_a_jump_moves_the_clock) {
 
 // ---- Reading files -----------------------------------------------------------
 
+TEST_F(Modplay, the_random_vibrato_waveform_is_the_same_on_every_load) {
+  // Before: each load drew the next 64 values of the generator, so a module
+  // sounded different when it came second on the command line.
+  fx::module m = tiny();
+  m.cell(0, 0, 0, 1, 428, 0xE, 0x43);  // vibrato waveform 3: random
+  m.cell(0, 1, 0, 0, 0, 0x4, 0x8F);    // vibrato, speed 8, depth 15
+  const module_file f = file(m, "random.mod");
+  auto once = [&] {
+    render_state st;
+    load_module(f, true, 0);
+    return render_all(st);
+  };
+  const std::vector<int16_t> first = once();
+  EXPECT_TRUE(once() == first);
+}
+
 TEST_F(Modplay, bad_files_are_named_by_what_is_wrong) {
   const std::vector<uint8_t> good = tiny().bytes();
   std::vector<uint8_t> unknown = good, binary = good;
