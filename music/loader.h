@@ -37,8 +37,12 @@ size_t pt_module_size(const uint8_t *module, size_t size);
 // Parses the module in place (patterns unpacked to note indices) and
 // registers its samples through the hooks. Returns 1 on success, 0 on an
 // unknown id or a module shorter than its header implies (size is the
-// module's length in bytes). On failure pt_channels is 0, pt_errorstr names
-// the reason, nothing has been rewritten and no hook has been called.
+// module's length in bytes). On failure pt_channels is 0 (the player then
+// does nothing), pt_errorstr names the reason, no byte of the module has been
+// rewritten and no hook has been called; the sample tables, pt_songlen,
+// pt_repstart, pt_order and pt_modid then hold the rejected module's header
+// (they are read before the id and the sizes are checked), except after a
+// cut header, from which nothing is read.
 // Bounded on load: a song length above 128 is cut to 128; a cell's sample
 // number above 31 reads as no sample.
 int pt_takemod(uint8_t *module, size_t size);
