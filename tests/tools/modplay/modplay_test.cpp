@@ -146,6 +146,26 @@ TEST_F(Modplay, start_plays_from_that_order_position_and_a_jump_to_an_unplayed_o
   EXPECT_EQ(len.position_start[0], 11 * row6);
 }
 
+TEST_F(Modplay, a_row_that_jumps_to_itself_ends_the_song_when_it_comes_back) {
+  // Before: the row came back without a change of position or row, was not
+  // seen as started again, and the song ran to the 60-minute bound.
+  struct {
+    const char *name;
+    int row, cmd, par;
+    int64_t rows;  // rows played before the song ends
+  } cases[] = {
+      {"B00 on row 0 of the only position", 0, 0xB, 0x00, 1},
+      {"D05 on row 5 of the only position", 5, 0xD, 0x05, 6},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fx::module m = tiny();
+    m.cell(0, c.row, 1, 0, 0, c.cmd, c.par);
+    const module_file f = file(m);
+    for (bool accurate : {true, false}) EXPECT_EQ(measure_song(f, accurate, 0).samples, c.rows * row6);
+  }
+}
+
 TEST_F(Modplay, the_song_wraps_past_the_order_list_once) {
   fx::module m = tiny(2, 1);  // pattern 0 twice: positions, not patterns, count
   const module_file f = file(m);

@@ -26,3 +26,14 @@ add_test(NAME modplay.sdl_playing_threads
 set_tests_properties(modplay.sdl_playing_threads PROPERTIES
   LABELS "tools;threads"
   ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+
+# The real modules of the reference test (fetched by it into the main build,
+# named by ULV_REFERENCE_MODULES) and inputs that are not modules, through
+# modplay under AddressSanitizer and UBSan (sanitizer builds only).
+if(ULV_SANITIZE)
+  set(ULV_REFERENCE_MODULES ${CMAKE_SOURCE_DIR}/build/reference-modules CACHE PATH
+      "Folder where the reference test fetched the real modules")
+  add_test(NAME modplay.whole_under_sanitizers
+           COMMAND bash ${modplay_tests_dir}/whole_sanitized.sh $<TARGET_FILE:modplay> ${ULV_REFERENCE_MODULES})
+  set_tests_properties(modplay.whole_under_sanitizers PROPERTIES LABELS "tools;whole" SKIP_RETURN_CODE 77)
+endif()
