@@ -25,8 +25,13 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66${supp:+ suppressions=$supp}"
 
 (cd "$dir" && exec "$bin") >"$work/out" 2>"$work/err" &
 demo_pid=$!
-wid=$(xdotool search --sync --name '^Ulvenrak by Vok & Morvellan$' | head -n 1)
-[ -n "$wid" ] || fail "no window"
+# The window, while the demo lives (a demo that fails at start never opens one).
+wid=""
+while [ -z "$wid" ]; do
+  kill -0 "$demo_pid" 2>/dev/null || { wait "$demo_pid"; fail "ended with status $? before its window opened"; }
+  wid=$(xdotool search --name '^Ulvenrak by Vok & Morvellan$' 2>/dev/null | head -n 1)
+  [ -n "$wid" ] || sleep 0.1
+done
 sleep "$seconds"  # the run's length, as asked: not a timing check
 kill -0 "$demo_pid" 2>/dev/null || { wait "$demo_pid"; fail "the demo ended early with status $?"; }
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
