@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,12 @@ void write_file(const char *path, const uint8_t *bytes, size_t n, size_t extra_z
 // paths relative to the working directory); libFuzzer has read its corpus
 // and option paths by now.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char tmpl[] = "/tmp/ulv-fuzz-data-XXXXXX";
-  if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
+  static std::string folder = (std::filesystem::temp_directory_path() / "ulv-fuzz-data-XXXXXX").string();
+  if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) std::abort();
+  std::atexit([] {  // the folder goes with the process (fork mode starts one per job)
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   mzx_init_nodevice();
   init_effects();
   return 0;
