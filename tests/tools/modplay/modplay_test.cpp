@@ -166,6 +166,25 @@ TEST_F(Modplay, a_row_that_jumps_to_itself_ends_the_song_when_it_comes_back) {
   }
 }
 
+TEST_F(Modplay, a_song_that_never_ends_stops_at_60_minutes_in_the_length_and_the_render) {
+  // A pattern loop end that the jumps never let finish: the loop stays
+  // active, so coming back to a row never counts as the song repeating.
+  fx::module m = tiny(2, 2);
+  m.cell(1, 3, 2, 0, 0, 0xE, 0x61);
+  m.cell(0, 1, 2, 0, 0, 0xD, 0x01);
+  m.cell(1, 0, 3, 0, 0, 0xB, 0x01);
+  const module_file f = file(m);
+  const song_length len = measure_song(f, true, 0);
+  EXPECT_EQ(len.samples, longest_song);  // whole ticks of 882 up to 60 minutes
+  EXPECT_EQ(len.ticks, longest_song / tick882);
+  render_state st;
+  load_module(f, true, 0);
+  int16_t block[16384];
+  int64_t rendered = 0;
+  while (!st.ended) rendered += render_some(st, block, 16384);
+  EXPECT_EQ(rendered, longest_song);
+}
+
 TEST_F(Modplay, the_song_wraps_past_the_order_list_once) {
   fx::module m = tiny(2, 1);  // pattern 0 twice: positions, not patterns, count
   const module_file f = file(m);
