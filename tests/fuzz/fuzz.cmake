@@ -8,4 +8,6 @@ endforeach()
 add_executable(make_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/make_seeds.cpp)
 target_link_libraries(make_seeds PRIVATE ulv)
 target_include_directories(make_seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-add_custom_target(fuzz_targets DEPENDS fuzz_replay fuzz_songend fuzz_data make_seeds)
+# All of them: cmake --build BUILD --target fuzz_targets
+add_custom_target(fuzz_targets)
+add_dependencies(fuzz_targets fuzz_replay fuzz_songend fuzz_data make_seeds)
