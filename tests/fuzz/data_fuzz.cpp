@@ -71,11 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *module = data + head;
   const size_t module_size = size - head;
   std::vector<uint8_t> fill;
+  // A raw file made as for the previous input is left in place (writing the
+  // 3.6 MB of pictures every time would be most of the run).
+  static int last_made[data_file_count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   for (int i = 0; i < data_file_count; i++) {
     const char *path = data_files[i].path;
-    remove_path(path);
     const int kind = data[2 * i] % 8;
     const size_t amount = data[2 * i + 1];
+    const int made = i == 0 ? -1 : kind * 256 + int(amount);
+    if (made >= 0 && made == last_made[i]) continue;
+    last_made[i] = made;
+    remove_path(path);
     const size_t layout = data_files[i].min_size;
     const bool is_module = i == 0;
     switch (kind) {
