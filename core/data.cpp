@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-
 uint8_t *musakki, *dd, *na_eka, *na_toka, *onnettomuus, *paa, *siunaus, *ukko, *ratas, *kooste,
     *ulvenrak;
 size_t musakki_size;
