@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test with ctest; ends with ctest's summary.
-# ULV_SANITIZERS=0 skips the sanitizer builds, ULV_WEB=0 the web build.
+# ULV_SANITIZERS=0 skips the sanitizer builds, ULV_WEB=0 the web build;
+# ULV_FUZZ_SECONDS (20) is the fuzzing time per target, 0 skips it.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
-ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps xmp openmpt123 ffmpeg python3
+ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps xmp openmpt123 ffmpeg python3 \
+  clang-14 libclang-rt-14-dev
 ulv_install_sdl
 ulv_build build
 status=0
@@ -25,12 +27,25 @@ if [ "${ULV_WEB:-1}" != 0 ]; then
 fi
 # ------------------------------------------------------------------------------
 if [ "${ULV_SANITIZERS:-1}" != 0 ]; then
-  # The unit tests again under AddressSanitizer+UBSan and ThreadSanitizer.
+  # The unit tests again under AddressSanitizer+UBSan, with the whole capture
+  # and modplay on the modules the reference test fetched into build/ (label
+  # whole); the thread tests and the live demo under ThreadSanitizer.
   echo "== ASan+UBSan build" >&2
-  ulv_build build-asan -DULV_SANITIZE=ON -DULV_BENCH=OFF
+  ulv_build build-asan -DULV_SANITIZE=ON -DULV_BENCH=OFF -DULV_REFERENCE_MODULES="$PWD/build/reference-modules"
   (cd build-asan && ctest --output-on-failure -j"$(nproc)" -LE 'e2e|slow') || status=1
   echo "== TSan build" >&2
   ulv_build build-tsan -DULV_TSAN=ON -DULV_BENCH=OFF
   (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$(nproc)" -L 'threads') || status=1
+  echo "== The live demo under ThreadSanitizer, 20 s" >&2
+  bash tests/core/live_tsan.sh "$PWD/build-tsan/ulvenrak" "$PWD/build-tsan" 20 || status=1
+fi
+if [ "${ULV_FUZZ_SECONDS:-20}" != 0 ]; then
+  # Every fuzz target for a bounded time, on the seeds and the inputs that
+  # once broke something.
+  echo "== Fuzzing, ${ULV_FUZZ_SECONDS:-20} s a target" >&2
+  { cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULV_FUZZ=ON -DULV_BENCH=OFF \
+      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null &&
+    cmake --build build-fuzz --target fuzz_targets -j"$(nproc)" >/dev/null &&
+    tests/fuzz/run.sh build-fuzz "${ULV_FUZZ_SECONDS:-20}" build-fuzz/fuzz-work build/data/tehas2.mod; } || status=1
 fi
 exit $status

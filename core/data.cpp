@@ -1,15 +1,16 @@
 // Loading of the eleven data files.
 #include "core/data.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "music/loader.h"
 
 uint8_t *musakki, *dd, *na_eka, *na_toka, *onnettomuus, *paa, *siunaus, *ukko, *ratas, *kooste,
     *ulvenrak;
@@ -33,56 +34,114 @@ const data_file data_files[data_file_count] = {
 
 namespace {
 
-// Reads one file whole into a fresh block. Returns the block or null after
-// printing one line on stderr that names the file and the reason.
+// Reads one file whole into a fresh block of its exact size (one spare byte,
+// so that malloc(0) never returns null for an empty file). Returns the block
+// or null after printing one line on stderr that names the file and the
+// reason. Only regular files are read, at most file_read_limit bytes.
 uint8_t *load_file(const data_file &f, size_t *size_out) {
-  FILE *fp = std::fopen(f.path, "rb");
-  if (!fp) {
-    std::fprintf(stderr, "%s: %s\n", f.path,
-                 errno == ENOENT ? "missing" : (std::string("unreadable: ") + std::strerror(errno)).c_str());
+  std::vector<uint8_t> bytes;
+  const read_outcome r = read_bounded(f.path, -1, file_read_limit, true, file_idle_limit_ms, bytes);
+  std::string why;
+  switch (r.status) {
+    case read_status::ok:
+      break;
+    case read_status::cannot_open:
+      why = r.error == ENOENT ? "missing" : std::string("unreadable: ") + std::strerror(r.error);
+      break;
+    case read_status::is_directory:
+      why = "unreadable: is a directory";
+      break;
+    case read_status::not_regular:
+    case read_status::stalled:
+      why = "unreadable: not a regular file";
+      break;
+    case read_status::too_large:
+      why = "too large: more than " + std::to_string(file_read_limit) + " bytes";
+      break;
+    case read_status::read_error:
+      why = std::string("unreadable: ") + std::strerror(r.error);
+      break;
+  }
+  if (!why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", f.path, why.c_str());
     return nullptr;
   }
-  struct stat st;
-  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fprintf(stderr, "%s: unreadable: %s\n", f.path,
-                 S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
-    std::fclose(fp);
-    return nullptr;
-  }
-  long size = -1;
-  if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
-  if (size < 0 || std::fseek(fp, 0, SEEK_SET) != 0) {
-    std::fprintf(stderr, "%s: unreadable: not a regular file\n", f.path);
-    std::fclose(fp);
-    return nullptr;
-  }
-  // One spare byte keeps malloc(0) from returning null for an empty file.
-  uint8_t *block = static_cast<uint8_t *>(std::malloc(size_t(size) + 1));
-  if (!block) {
-    std::fprintf(stderr, "%s: out of memory for %ld bytes\n", f.path, size);
-    std::fclose(fp);
-    return nullptr;
-  }
-  size_t got = std::fread(block, 1, size_t(size), fp);
-  bool read_error = std::ferror(fp) != 0;
-  std::fclose(fp);
-  if (read_error || got != size_t(size)) {
-    std::fprintf(stderr, "%s: unreadable: read %zu of %ld bytes\n", f.path, got, size);
-    std::free(block);
-    return nullptr;
-  }
+  const size_t size = bytes.size();
   size_t need = f.min_size;
-  if (f.global == &musakki && size_t(size) >= need) need = pt_module_size(block, size_t(size));
-  if (size_t(size) < need) {
-    std::fprintf(stderr, "%s: too short: needs %zu bytes, has %ld\n", f.path, need, size);
-    std::free(block);
+  if (f.global == &musakki && size >= need) need = pt_module_size(bytes.data(), size);
+  if (size < need) {
+    std::fprintf(stderr, "%s: too short: needs %zu bytes, has %zu\n", f.path, need, size);
     return nullptr;
   }
-  *size_out = size_t(size);
+  uint8_t *block = static_cast<uint8_t *>(std::malloc(size + 1));
+  if (!block) {
+    std::fprintf(stderr, "%s: out of memory for %zu bytes\n", f.path, size);
+    return nullptr;
+  }
+  if (size) std::memcpy(block, bytes.data(), size);
+  *size_out = size;
   return block;
 }
 
 }  // namespace
+
+read_outcome read_bounded(const char *path, int fd, size_t limit, bool regular_only, int idle_ms,
+                          std::vector<uint8_t> &out) {
+  out.clear();
+  const bool own = fd < 0;
+  if (own) {
+    // Non-blocking, so that opening a pipe does not wait for a writer.
+    fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {read_status::cannot_open, errno};
+  }
+  read_outcome result;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {  // mended: st is read only after a successful fstat
+    result = {read_status::read_error, errno};
+  } else if (S_ISDIR(st.st_mode)) {
+    result = {read_status::is_directory, 0};
+  } else if (regular_only && !S_ISREG(st.st_mode)) {
+    result = {read_status::not_regular, 0};
+  } else if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) {
+    result = {read_status::too_large, 0};
+  } else {
+    if (S_ISREG(st.st_mode)) out.reserve(size_t(st.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      const int ready = poll(&p, 1, idle_ms);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) {
+        result = {read_status::read_error, errno};
+        break;
+      }
+      if (ready == 0) {
+        result = {read_status::stalled, 0};
+        break;
+      }
+      // Up to one byte past the limit: enough to know the input is larger.
+      const size_t room = limit + 1 - out.size();
+      const ssize_t n = read(fd, chunk, room < sizeof chunk ? room : sizeof chunk);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0) {
+        result = {read_status::read_error, errno};
+        break;
+      }
+      if (n == 0) break;  // end of file
+      out.insert(out.end(), chunk, chunk + n);
+      if (out.size() > limit) {
+        result = {read_status::too_large, 0};
+        break;
+      }
+    }
+  }
+  if (own) close(fd);
+  if (result.status != read_status::ok) {
+    out.clear();
+    out.shrink_to_fit();
+  }
+  return result;
+}
 
 int32_t readall() {
   int32_t failures = 0;

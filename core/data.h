@@ -3,6 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "music/loader.h"
 
 // One pointer per file, null until readall() has loaded it.
 extern uint8_t *musakki;      // data/tehas2.mod, the tracker module
@@ -39,3 +42,35 @@ int32_t readall();
 // Frees every block and sets the pointers back to null (tests only; the demo
 // never frees its data).
 void data_reset();
+
+// ---- Bounded reading of outside files --------------------------------------
+// No file from outside is read past this many bytes: the largest module plus
+// 1 MiB of trailing bytes (real modules carry some); every raw data file is
+// far smaller. 7209982 bytes.
+constexpr size_t file_read_limit = pt_largest_module + (size_t(1) << 20);
+// A pipe or device that gives no byte for this long is given up (ms).
+constexpr int file_idle_limit_ms = 10000;
+
+enum class read_status {
+  ok,
+  cannot_open,  // open failed (error: errno)
+  is_directory,
+  not_regular,  // a device, pipe or socket where only a regular file will do
+  too_large,    // more than the limit (a regular file is not read at all)
+  stalled,      // a pipe or device gave no byte for idle_ms
+  read_error,   // fstat, poll or read failed (error: errno)
+};
+struct read_outcome {
+  read_status status = read_status::ok;
+  int error = 0;  // errno for cannot_open and read_error
+};
+
+// Reads path (or, when fd is 0 or more, that open descriptor, path then only
+// names it) whole into out, never more than limit + 1 bytes, in bounded time:
+// a regular file larger than limit is refused before reading; a device, pipe
+// or terminal is read up to its end, refused once it passes limit or when it
+// gives nothing for idle_ms. With regular_only, anything but a regular file
+// is refused without reading. A pipe without a writer is opened without
+// waiting. A descriptor passed in is left open.
+read_outcome read_bounded(const char *path, int fd, size_t limit, bool regular_only, int idle_ms,
+                          std::vector<uint8_t> &out);

@@ -47,3 +47,5 @@ int32_t ulv_rand() {
   if (!rng_seeded) ulv_srand(1);
   return static_cast<int32_t>(rng_step());
 }
+
+void ulv_rand_reset() { ulv_srand(1); }

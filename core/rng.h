@@ -16,3 +16,10 @@ int32_t ulv_rand();
 // Restarts the sequence from a seed, as srand() does (seed 0 acts as 1). The
 // sequence before any call to this is that of seed 1.
 void ulv_srand(uint32_t seed);
+
+// Back to the sequence of an unseeded start (seed 1), the same as
+// ulv_srand(1). Called wherever a replay of the demo or a module starts (the
+// offline capture, the module player, tests), so that the strips, the ball
+// field and the random waveform draw the same values on every replay in one
+// process; the live demo never calls it and keeps its unseeded start.
+void ulv_rand_reset();

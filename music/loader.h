@@ -22,6 +22,10 @@ extern uint8_t pt_lastpattern;
 extern uint8_t *pt_patterns[256];
 extern const char *pt_errorstr;
 
+// Largest module this loader reads: the header, 256 patterns (an order
+// byte names 0..255) of 32 channels, 31 samples of 65535 words. 6161406 bytes.
+constexpr size_t pt_largest_module = 1084 + size_t(256) * 32 * 256 + size_t(31) * 2 * 65535;
+
 // Channel count for a 4-byte format id, 0 when it is not a known id.
 int pt_channels_for_id(const uint8_t *id);
 
@@ -33,8 +37,12 @@ size_t pt_module_size(const uint8_t *module, size_t size);
 // Parses the module in place (patterns unpacked to note indices) and
 // registers its samples through the hooks. Returns 1 on success, 0 on an
 // unknown id or a module shorter than its header implies (size is the
-// module's length in bytes). On failure pt_channels is 0, pt_errorstr names
-// the reason, nothing has been rewritten and no hook has been called.
+// module's length in bytes). On failure pt_channels is 0 (the player then
+// does nothing), pt_errorstr names the reason, no byte of the module has been
+// rewritten and no hook has been called; the sample tables, pt_songlen,
+// pt_repstart, pt_order and pt_modid then hold the rejected module's header
+// (they are read before the id and the sizes are checked), except after a
+// cut header, from which nothing is read.
 // Bounded on load: a song length above 128 is cut to 128; a cell's sample
 // number above 31 reads as no sample.
 int pt_takemod(uint8_t *module, size_t size);

@@ -33,6 +33,7 @@ const uint8_t *pt_lineptr;  // channel 0's cell of the current row
 int32_t pt_linepos = -1;    // order position of the row pt_lineptr points to
 int32_t pt_linerow = -1;    // and its row 0..63 (unlike pt_songpos and
                             // pt_rowcount, not rewritten by B, D and E6y)
+uint32_t pt_rowserial;      // rows entered since program start (wraps)
 
 int32_t pt_tporta[32];                    // tone-portamento speed (period units per tick)
 int32_t pt_glissando[32];                 // E3y: non-zero rounds 3xx to notes
@@ -340,6 +341,7 @@ void next_row() {
   pt_lineptr = pt_patterns[pt_order[pos]] + size_t(pt_channels) * size_t(row) * 4;
   pt_linepos = pos;
   pt_linerow = row;
+  pt_rowserial++;
 }
 
 // Advances the tick counter and, at the end of a row, the row. Returns false
@@ -433,6 +435,8 @@ int pt_play() {
   }
   return 0;
 }
+
+uint32_t pt_rows_started() { return pt_rowserial; }
 
 void pt_playing_row(int32_t &pos, int32_t &row) {
   pos = pt_linepos;

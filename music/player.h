@@ -70,6 +70,10 @@ int pt_play();
 // unlike pt_songpos and pt_rowcount, not rewritten by B, D and E6y during
 // their row. Same thread as pt_play.
 void pt_playing_row(int32_t &pos, int32_t &row);
+// Rows started since program start, counting each time a row is entered
+// (also a row that jumps to itself), not the ticks a pattern delay or speed 0
+// repeats; wraps. Same thread as pt_play.
+uint32_t pt_rows_started();
 // True while a pattern loop (E6y) on some channel still has passes to play:
 // a row reached again in that state is the loop, not the song repeating.
 bool pt_pattern_loop_active();

@@ -25,6 +25,7 @@ bool jump_flag;         // Bxx / Dxx: go to the next order position after this t
 int32_t delay_rows;     // EEx: row repetitions asked for on this row (x + 1)
 int32_t delay_left;     // repetitions of the current row still to play
 int32_t playing_pos = -1, playing_row = -1;
+uint32_t rows_started;  // rows entered so far (not a row delay's repeats), wrapping
 bool starting;          // the next tick is the first since ptp_jump
 
 constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
@@ -422,6 +423,7 @@ void next_position() {
 }
 
 void new_row() {
+  rows_started++;
   if (songpos < 0 || songpos >= pt_songlen) songpos = 0;
   playing_pos = songpos;
   playing_row = pattpos;
@@ -484,6 +486,8 @@ void ptp_playing_row(int32_t &pos, int32_t &row) {
 }
 
 int32_t ptp_tick_in_row() { return counter; }
+
+uint32_t ptp_rows_started() { return rows_started; }
 int32_t &ptp_speed() { return speed; }
 int32_t ptp_tempo() { return tempo; }
 

@@ -54,6 +54,9 @@ void ptp_playing_row(int32_t &pos, int32_t &row);
 // Tick within the row, 0 on a row's first tick (also on the first tick of
 // each repetition of a row delay EEx).
 int32_t ptp_tick_in_row();
+// Rows entered so far (a row delay's repeats enter none), wrapping: the song-end
+// check counts a row that jumps to itself as entered again.
+uint32_t ptp_rows_started();
 // Speed (ticks per row); F00 sets 0, which the song-end tracking reads as the
 // song's stop and replaces by the speed before it.
 int32_t &ptp_speed();

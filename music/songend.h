@@ -14,15 +14,17 @@ enum pt_songend_state {
 
 // Forgets every row played (after pt_init, a jump, or a new module).
 void pt_songend_reset();
-// The same for another replayer whose speed is speed.
-void pt_songend_restart(int32_t speed);
+// The same for another replayer whose speed is speed and whose count of
+// rows entered is rows_started.
+void pt_songend_restart(int32_t speed, uint32_t rows_started);
 // Looks at the tick pt_play has just run. A row that sets speed 0 would, on
 // the demo's replayer, restart its notes on every tick for ever; general
 // players play that row once, so the speed in force before it is put back
 // (pt_vbtempo) and the song stops at the row's end.
 pt_songend_state pt_songend_tick();
 // The same for another replayer, given what it has just played: order
-// position and row, tick within the row, its speed (put back after F00 as
-// above) and whether a pattern loop is active.
-pt_songend_state pt_songend_step(int32_t pos, int32_t row, int32_t tick, int32_t &speed,
+// position and row, its count of rows entered so far (a row that changes it
+// has started), its speed (put back after F00 as above) and whether a
+// pattern loop is active.
+pt_songend_state pt_songend_step(int32_t pos, int32_t row, uint32_t rows_started, int32_t &speed,
                                  bool loop_active);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -82,6 +85,91 @@ TEST(Readall, rejects_an_empty_file_and_a_directory_in_place_of_a_file) {
   EXPECT_NE(err.find("data/dd.raw: unreadable"), std::string::npos) << err;
   EXPECT_EQ(ratas, nullptr);
   data_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Bounded reading -------------------------------------------------------
+
+TEST(Readall, refuses_a_pipe_a_device_and_a_file_past_the_read_limit_without_waiting) {
+  // Before: opening a named pipe waited for a writer for ever, and a device
+  // was read to its end.
+  scoped_dir dir;
+  fixture::write_data_dir(dir.path(), fixture::looping_module(), {"data/ukko.raw", "data/paa.raw"});
+  ASSERT_EQ(mkfifo("data/ukko.raw", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "data/paa.raw"), 0);
+  std::filesystem::resize_file("data/dd.raw", file_read_limit + 1);  // sparse: nothing written
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readall(), 3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("data/ukko.raw: unreadable: not a regular file\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("data/paa.raw: unreadable: not a regular file\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("data/dd.raw: too large: more than 7209982 bytes\n"), std::string::npos) << err;
+  data_reset();
+}
+
+TEST(ReadBounded, reads_files_pipes_and_devices_up_to_the_limit) {
+  scoped_dir dir;
+  const std::vector<uint8_t> hundred(100, 7);
+  FILE *fp = std::fopen("hundred", "wb");
+  std::fwrite(hundred.data(), 1, hundred.size(), fp);
+  std::fclose(fp);
+  std::filesystem::create_directory("folder");
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  struct {
+    const char *path;
+    size_t limit;
+    bool regular_only;
+    read_status status;
+    int error;
+    size_t bytes;
+  } cases[] = {
+      {"hundred", 100, true, read_status::ok, 0, 100},           // exactly the limit
+      {"hundred", 99, false, read_status::too_large, 0, 0},      // one byte past it
+      {"missing", 100, false, read_status::cannot_open, ENOENT, 0},
+      {"folder", 100, false, read_status::is_directory, 0, 0},
+      {"/dev/zero", 4096, true, read_status::not_regular, 0, 0},
+      {"/dev/zero", 4096, false, read_status::too_large, 0, 0},  // endless: stops at 4097 bytes
+      {"/dev/null", 4096, false, read_status::ok, 0, 0},
+      {"fifo", 4096, true, read_status::not_regular, 0, 0},      // no writer: not waited for
+      {"fifo", 4096, false, read_status::stalled, 0, 0},         // no writer, no byte within 0 ms
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+    std::vector<uint8_t> out(3, 1);
+    const read_outcome r = read_bounded(c.path, -1, c.limit, c.regular_only, 0, out);
+    EXPECT_EQ(int(r.status), int(c.status));
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(out.size(), c.bytes);
+  }
+}
+
+TEST(ReadBounded, reads_a_descriptor_to_its_end_and_gives_up_on_a_silent_one) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "module", 6), 6);
+  std::vector<uint8_t> out;
+  // The writer still open and nothing more in the pipe: silent.
+  EXPECT_EQ(int(read_bounded("pipe", fds[0], 100, false, 0, out).status), int(read_status::stalled));
+  ASSERT_EQ(write(fds[1], "module", 6), 6);
+  close(fds[1]);
+  EXPECT_EQ(int(read_bounded("pipe", fds[0], 100, false, 0, out).status), int(read_status::ok));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "module");
+  close(fds[0]);
+}
+
+TEST(ReadBounded, a_descriptor_that_cannot_be_examined_is_an_error_not_a_guess) {
+  // Before: a failed fstat went on to read the uninitialised stat buffer.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  close(fds[1]);
+  std::vector<uint8_t> out;
+  const read_outcome r = read_bounded("closed", fds[0], 100, false, 0, out);
+  EXPECT_EQ(int(r.status), int(read_status::read_error));
+  EXPECT_EQ(r.error, EBADF);
 }
 
 }  // namespace

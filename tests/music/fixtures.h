@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rng.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
@@ -132,6 +133,7 @@ inline void install_recorder() {
 
 // Program-start state of the whole music system with recording hooks.
 inline void fresh() {
+  ulv_rand_reset();
   pt_loader_reset();
   pt_reset();
   mzx_reset();

@@ -225,6 +225,60 @@ TEST_F(Loader, truncated_modules_are_rejected_at_every_section) {
   EXPECT_EQ(pt_module_size(whole.data(), whole.size()), whole.size());
 }
 
+TEST_F(Loader, a_failed_load_holds_the_rejected_header_and_no_pattern_or_hook) {
+  // Before: the header comment promised that a failed load rewrites
+  // nothing, while the header tables are read before the checks.
+  fx::module good(4, 2);
+  good.order[1] = 1;
+  good.songlen = 2;
+  good.restart = 1;
+  good.samples[1] = {10, 3, 40, 2, 4, -1};
+  std::vector<uint8_t> kept = good.bytes();
+  fx::module other(8, 1);
+  std::memcpy(other.id, "8CHN", 4);
+  other.songlen = 9;
+  other.order[0] = 3;
+  other.samples[1] = {20, 5, 50, 6, 8, -1};
+  std::vector<uint8_t> unknown = other.bytes(), cut_patterns = unknown;
+  std::memcpy(&unknown[1080], "8CHX", 4);
+  cut_patterns.resize(1084 + 4 * 2048 - 1);  // needs 4 patterns of 2048 bytes and a sample
+  other.order[0] = 0;
+  std::vector<uint8_t> cut_samples = other.bytes();
+  cut_samples.pop_back();
+  std::vector<uint8_t> cut_header(cut_samples.begin(), cut_samples.begin() + 1083);
+  struct {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    bool header_read;  // the tables hold the rejected header, not the good one
+    const char *id;
+    int order0;
+  } cases[] = {
+      {"unknown id", unknown, true, "8CHX", 3},
+      {"patterns cut", cut_patterns, true, "8CHN", 3},
+      {"sample cut", cut_samples, true, "8CHN", 0},
+      {"header cut", cut_header, false, "M.K.", 0},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fx::fresh();
+    storage = kept;
+    ASSERT_EQ(pt_takemod(storage.data(), storage.size()), 1);
+    fx::calls.clear();
+    const std::vector<uint8_t> before = c.bytes;
+    ASSERT_EQ(pt_takemod(c.bytes.data(), c.bytes.size()), 0);
+    EXPECT_EQ(pt_channels, 0);  // the player does nothing until a load succeeds
+    EXPECT_TRUE(c.bytes == before);  // no pattern unpacked
+    EXPECT_TRUE(fx::calls.empty());  // no sample registered, no channel count
+    EXPECT_EQ(pt_slen[1], c.header_read ? 20 : 10);
+    EXPECT_EQ(pt_svol[1], c.header_read ? 50 : 40);
+    EXPECT_EQ(pt_finetune[1], c.header_read ? 5 : 3);
+    EXPECT_EQ(pt_songlen, c.header_read ? 9 : 2);
+    EXPECT_EQ(pt_repstart, c.header_read ? 0 : 1);
+    EXPECT_EQ(pt_order[0], c.order0);
+    EXPECT_STREQ(pt_modid, c.id);
+  }
+}
+
 TEST_F(Loader, player_does_nothing_after_a_failed_load) {
   fx::module m;
   std::memcpy(m.id, "XXXX", 4);

@@ -30,3 +30,14 @@ foreach(entry ${ULV_BAD_SCORES})
       -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/rejects.cmake)
   set_tests_properties(generator_rejects_a_score_with_${name} PROPERTIES LABELS tools)
 endforeach()
+
+# Scores the generator must accept. one_letter_definitions: a definition
+# named d, e or f once took its body from inside the word "def".
+foreach(name one_letter_definitions)
+  add_test(NAME generator_accepts_a_score_with_${name}
+    COMMAND ${CMAKE_COMMAND} -DGEN=$<TARGET_FILE:ulv_gen>
+      -DSCORE=${CMAKE_CURRENT_SOURCE_DIR}/tools/scores/good_${name}.score -DFONT=${ULV_GLYPH_FONT}
+      -DWORK=${CMAKE_CURRENT_BINARY_DIR}/good_${name}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/accepts.cmake)
+  set_tests_properties(generator_accepts_a_score_with_${name} PROPERTIES LABELS tools)
+endforeach()

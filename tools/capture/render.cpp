@@ -4,6 +4,7 @@
 
 #include "core/data.h"
 #include "core/palette.h"
+#include "core/rng.h"
 #include "core/timeline.h"
 #include "effects/effects.h"
 #include "music/loader.h"
@@ -18,6 +19,7 @@ capture_screen screen;          // cleared once, like the live screen
 }  // namespace
 
 std::string capture_setup() {
+  ulv_rand_reset();  // the player's random waveform and the effects draw as after a fresh start
   if (readall() != 0) return "Problem loading datas";
   init_effects();
   make_palette(1, 0);
@@ -45,8 +47,9 @@ bool render_sound(capture_sound &out, int32_t end_position, size_t max_frames) {
 }
 
 void frames_begin() {
-  // The effects' own state and the palette as at start-up, so that a second
-  // replay in one process starts like the first.
+  // The effects' own state and the palette as at start-up; with the
+  // generator restarted by capture_setup, a replay after a second setup in
+  // one process starts like the first.
   video_reset();
   stripes_reset();
   filter_reset();

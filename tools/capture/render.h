@@ -14,8 +14,10 @@ struct capture_sound {
   std::vector<int32_t> positions;  // position of the tick heard at each frame's first sample
 };
 
-// Loads data/ from the working directory and prepares effects and player.
-// Returns an empty string or the reason for failure.
+// Loads data/ from the working directory and prepares effects and player,
+// the random generator restarted as at a fresh start. Call it before each
+// replay (after data_reset on a second call). Returns an empty string or the reason
+// for failure.
 std::string capture_setup();
 
 // Plays the song from its start until the first frame whose position is at
@@ -29,7 +31,9 @@ struct capture_screen {
 };
 
 // Replays the frames: calls show(k, screen) for each frame k in order.
-// Frame k is computed at demo_time 2 * (k + 1), 40 ms apart.
+// Frame k is computed at demo_time 2 * (k + 1), 40 ms apart. The frames
+// draw from the random generator: a second replay repeats the first only
+// after a new capture_setup.
 template <typename F>
 void render_frames(const capture_sound &sound, F show);
 

@@ -379,7 +379,8 @@ bool parse_score(compiler &c, const std::string &text) {
       else c.drums[t[1][0]] = {it->second, t.size() == 4 ? std::atoi(t[3].c_str()) : c.volumes[size_t(it->second)]};
     } else if (t[0] == "def" && t.size() >= 2) {
       std::string body;
-      const size_t at = line.find(t[1]) + t[1].size();
+      // The name is searched after the word def: a name such as "e" is in it.
+      const size_t at = line.find(t[1], line.find("def") + 3) + t[1].size();
       body = line.substr(at);
       c.defs[t[1]] = body;
     } else if (t[0] == "pattern" && t.size() == 2) {

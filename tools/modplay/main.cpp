@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
@@ -42,10 +43,20 @@ const char usage_text[] =
     "                 32), fine slides E1y/E2y/EAy/EBy by 1; without it, modules play\n"
     "                 as ProTracker plays them\n"
     "  --help         this text\n"
+    "FILE - reads a module from standard input.\n"
     "A song ends when playback comes back to an order position and row already\n"
-    "played (no pattern loop running), or after a row that sets speed 0.\n"
+    "played (no pattern loop running), or after a row that sets speed 0; a song\n"
+    "that never ends (loops that never finish) stops after 60 minutes, and --info\n"
+    "gives that as its length.\n"
+    "A FILE is read up to 7209982 bytes (the largest module and 1 MiB more); a\n"
+    "larger file, device or pipe is refused, and so is a pipe silent for 10 s.\n"
     "A file that cannot be played gets one line on stderr; the others still play,\n"
     "and the exit status is then 1 (2 for a wrong command line).\n";
+
+// The figures the usage text gives.
+static_assert(file_read_limit == 7209982);
+static_assert(longest_song == int64_t(output_rate) * 60 * 60);
+static_assert(file_idle_limit_ms == 10000);
 
 struct options {
   std::string wav;  // --wav output, empty for playing
@@ -243,7 +254,7 @@ int main(int argc, char **argv) {
       o.info = true;
     } else if (arg == "--as-demo") {
       o.accurate = false;
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else if (arg.size() > 1 && arg[0] == '-') {  // "-" alone is standard input
       return usage_error("unknown option ", argv[a]);
     } else {
       o.files.push_back(arg);
@@ -275,18 +286,18 @@ int main(int argc, char **argv) {
     module_file m;
     const std::string error = read_module(path, m);
     if (!error.empty()) {
-      std::fprintf(stderr, "modplay: %s: %s\n", path.c_str(), error.c_str());
+      std::fprintf(stderr, "modplay: %s: %s\n", m.path.c_str(), error.c_str());
       status = 1;
       continue;
     }
     const int songlen = std::min<int>(m.bytes[950], 128);
     if (songlen == 0) {
-      std::fprintf(stderr, "modplay: %s: its song length is 0\n", path.c_str());
+      std::fprintf(stderr, "modplay: %s: its song length is 0\n", m.path.c_str());
       status = 1;
       continue;
     }
     if (o.start >= songlen) {
-      std::fprintf(stderr, "modplay: %s: --start %d is past its %d order positions\n", path.c_str(),
+      std::fprintf(stderr, "modplay: %s: --start %d is past its %d order positions\n", m.path.c_str(),
                    o.start, songlen);
       status = 1;
       continue;

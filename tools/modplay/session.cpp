@@ -1,12 +1,14 @@
 #include "tools/modplay/session.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "core/data.h"
+#include "core/rng.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
@@ -35,12 +37,12 @@ pt_songend_state songend_tick() {
   if (!how_loaded.format) return pt_songend_tick();
   int32_t pos, row;
   ptp_playing_row(pos, row);
-  return pt_songend_step(pos, row, ptp_tick_in_row(), ptp_speed(), ptp_pattern_loop_active());
+  return pt_songend_step(pos, row, ptp_rows_started(), ptp_speed(), ptp_pattern_loop_active());
 }
 
 void songend_reset() {
   if (how_loaded.format)
-    pt_songend_restart(ptp_speed());
+    pt_songend_restart(ptp_speed(), ptp_rows_started());
   else
     pt_songend_reset();
 }
@@ -96,19 +98,29 @@ bool tick_started(render_state &st) {
 
 std::string read_module(const std::string &path, module_file &m) {
   m = module_file{};
-  m.path = path;
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return "is a directory";
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::strerror(errno);
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) m.bytes.insert(m.bytes.end(), chunk, chunk + got);
-  const bool failed = std::ferror(f);
-  const int err = errno;
-  std::fclose(f);
-  if (failed) return std::strerror(err);
+  const bool from_stdin = path == "-";
+  m.path = from_stdin ? "standard input" : path;
+  if (from_stdin && isatty(STDIN_FILENO)) return "is a terminal; pipe a module into it";
+  const read_outcome r = read_bounded(path.c_str(), from_stdin ? STDIN_FILENO : -1, file_read_limit, false,
+                                      file_idle_limit_ms, m.bytes);
+  switch (r.status) {
+    case read_status::ok:
+      break;
+    case read_status::cannot_open:
+    case read_status::read_error:
+      return std::strerror(r.error);
+    case read_status::is_directory:
+      return "is a directory";
+    case read_status::not_regular:  // not asked for
+    case read_status::too_large:
+      return "more than " + std::to_string(file_read_limit) + " bytes, larger than any module";
+    case read_status::stalled:
+      return "no data for " + std::to_string(file_idle_limit_ms / 1000) + " s";
+  }
+  return check_module(m);
+}
+
+std::string check_module(module_file &m) {
   const size_t size = m.bytes.size();
   if (size < header_size)
     return "not a module: " + std::to_string(size) + " bytes, less than a module header (1084)";
@@ -132,6 +144,7 @@ void load_module(const module_file &m, const reading &how, int start) {
   how_loaded = how;
   sd_mix_init(output_rate);  // voices and slots of the previous module gone
   mzx_reset();               // 50 ticks per second, no carry
+  ulv_rand_reset();          // the same random waveform on every load
   mzx_get(loaded.data(), loaded.size());  // read_module checked it loads
   // The demo's replayer keeps its own reading; the format's is the other
   // replayer, on the same loaded song and sample slots.

@@ -29,11 +29,18 @@ struct module_file {
   std::string names[32];       // sample names 1..31, the same way
 };
 
-// Reads path and checks it is a loadable module. Returns an empty string, or
-// what is wrong in a few words ("is a directory", "not a module: ...",
-// "unknown format id ...", "truncated: ...", the system's reason for an
-// unreadable file).
+// Reads path ("-": standard input, unless it is a terminal) and checks it is
+// a loadable module. Reads at most file_read_limit bytes, also from a device
+// or a pipe, and gives up on one that is silent for file_idle_limit_ms.
+// Returns an empty string, or what is wrong in a few words ("is a
+// directory", "more than ... bytes, larger than any module", "no data for
+// 10 s", "not a module: ...", "unknown format id ...", "truncated: ...", the
+// system's reason for an unreadable file). m.path is path, or "standard
+// input".
 std::string read_module(const std::string &path, module_file &m);
+// The checks of read_module on m.bytes as they stand; fills in the title and
+// the sample names on success.
+std::string check_module(module_file &m);
 
 // Loads a copy of m.bytes into the mixer's slots and the replayer (mixer
 // voices and slots reset first, hooks must be installed) with the chosen

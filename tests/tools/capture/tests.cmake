@@ -11,3 +11,11 @@ foreach(case help bad-options unwritable y4m-frames deterministic raw-digest)
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(capture.${case} PROPERTIES LABELS "tools;capture;e2e")
 endforeach()
+
+# The whole capture under AddressSanitizer and UBSan (sanitizer builds only).
+if(ULV_SANITIZE)
+  add_test(NAME capture.whole_under_sanitizers
+           COMMAND bash ${capture_dir}/whole_sanitized.sh $<TARGET_FILE:ulvenrak-capture>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(capture.whole_under_sanitizers PROPERTIES LABELS "tools;capture;whole")
+endif()

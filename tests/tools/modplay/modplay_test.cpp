@@ -148,6 +148,45 @@ TEST_F(Modplay, start_plays_from_that_order_position_and_a_jump_to_an_unplayed_o
   EXPECT_EQ(len.position_start[0], 11 * row6);
 }
 
+TEST_F(Modplay, a_row_that_jumps_to_itself_ends_the_song_when_it_comes_back) {
+  // Before: the row came back without a change of position or row, was not
+  // seen as started again, and the song ran to the 60-minute bound.
+  struct {
+    const char *name;
+    int row, cmd, par;
+    int64_t rows;  // rows played before the song ends
+  } cases[] = {
+      {"B00 on row 0 of the only position", 0, 0xB, 0x00, 1},
+      {"D05 on row 5 of the only position", 5, 0xD, 0x05, 6},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fx::module m = tiny();
+    m.cell(0, c.row, 1, 0, 0, c.cmd, c.par);
+    const module_file f = file(m);
+    for (bool accurate : {true, false}) EXPECT_EQ(measure_song(f, accurate, 0).samples, c.rows * row6);
+  }
+}
+
+TEST_F(Modplay, a_song_that_never_ends_stops_at_60_minutes_in_the_length_and_the_render) {
+  // A pattern loop end that the jumps never let finish: the loop stays
+  // active, so coming back to a row never counts as the song repeating.
+  fx::module m = tiny(2, 2);
+  m.cell(1, 3, 2, 0, 0, 0xE, 0x61);
+  m.cell(0, 1, 2, 0, 0, 0xD, 0x01);
+  m.cell(1, 0, 3, 0, 0, 0xB, 0x01);
+  const module_file f = file(m);
+  const song_length len = measure_song(f, true, 0);
+  EXPECT_EQ(len.samples, longest_song);  // whole ticks of 882 up to 60 minutes
+  EXPECT_EQ(len.ticks, longest_song / tick882);
+  render_state st;
+  load_module(f, true, 0);
+  int16_t block[16384];
+  int64_t rendered = 0;
+  while (!st.ended) rendered += render_some(st, block, 16384);
+  EXPECT_EQ(rendered, longest_song);
+}
+
 TEST_F(Modplay, the_song_wraps_past_the_order_list_once) {
   fx::module m = tiny(2, 1);  // pattern 0 twice: positions, not patterns, count
   const module_file f = file(m);
@@ -226,6 +265,22 @@ TEST_F(Modplay, loop_plays_on_past_the_end_and_a_jump_moves_the_clock) {
 
 // ---- Reading files -----------------------------------------------------------
 
+TEST_F(Modplay, the_random_vibrato_waveform_is_the_same_on_every_load) {
+  // Before: each load drew the next 64 values of the generator, so a module
+  // sounded different when it came second on the command line.
+  fx::module m = tiny();
+  m.cell(0, 0, 0, 1, 428, 0xE, 0x43);  // vibrato waveform 3: random
+  m.cell(0, 1, 0, 0, 0, 0x4, 0x8F);    // vibrato, speed 8, depth 15
+  const module_file f = file(m, "random.mod");
+  auto once = [&] {
+    render_state st;
+    load_module(f, true, 0);
+    return render_all(st);
+  };
+  const std::vector<int16_t> first = once();
+  EXPECT_TRUE(once() == first);
+}
+
 TEST_F(Modplay, bad_files_are_named_by_what_is_wrong) {
   const std::vector<uint8_t> good = tiny().bytes();
   std::vector<uint8_t> unknown = good, binary = good;
@@ -234,6 +289,8 @@ TEST_F(Modplay, bad_files_are_named_by_what_is_wrong) {
   std::vector<uint8_t> cut_patterns(good.begin(), good.begin() + 1084 + 500);
   std::vector<uint8_t> cut_samples(good.begin(), good.end() - 1);
   mkdir((temp_dir() + "/dir.mod").c_str(), 0755);
+  const std::string huge = write_file("huge.mod", good);
+  std::filesystem::resize_file(huge, size_t(1) << 32);  // sparse: 4 GiB on no disk space
   struct {
     std::string path;
     std::string error;
@@ -248,6 +305,9 @@ TEST_F(Modplay, bad_files_are_named_by_what_is_wrong) {
       {temp_dir() + "/missing.mod", "No such file or directory"},
       {write_file("good.mod", good), ""},
       {temp_dir() + "/good.mod/inside.mod", "Not a directory"},  // unreadable even for root
+      // Before: read to its end, growing without bound and never returning.
+      {"/dev/zero", "more than 7209982 bytes, larger than any module"},
+      {huge, "more than 7209982 bytes, larger than any module"},  // refused unread
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);
@@ -342,12 +402,15 @@ std::string slurp(const std::string &path) {
   return s.str();
 }
 
-// Runs modplay with args, stdin from /dev/null (not a terminal: no keys).
-run_result run(const std::string &args, const std::string &audio_driver = "dummy") {
+// Runs modplay with args, stdin from /dev/null (not a terminal: no keys) or,
+// with a pipe, from the output of the shell command given.
+run_result run(const std::string &args, const std::string &audio_driver = "dummy",
+               const std::string &pipe_from = "") {
   const std::string out = temp_dir() + "/out.txt", err = temp_dir() + "/err.txt";
   // SDL's dummy audio driver (real time, silent) for the playing path.
-  const std::string cmd = "SDL_AUDIODRIVER=" + audio_driver + " SDL_VIDEODRIVER=dummy " +
-                          std::string(MODPLAY_BIN) + " " + args + " </dev/null >" + out + " 2>" + err;
+  const std::string cmd = (pipe_from.empty() ? "" : pipe_from + " | ") + "SDL_AUDIODRIVER=" + audio_driver +
+                          " SDL_VIDEODRIVER=dummy " + std::string(MODPLAY_BIN) + " " + args +
+                          (pipe_from.empty() ? " </dev/null" : "") + " >" + out + " 2>" + err;
   const int w = std::system(cmd.c_str());
   return {WIFEXITED(w) ? WEXITSTATUS(w) : -1, slurp(out), slurp(err)};
 }
@@ -431,6 +494,17 @@ TEST(ModplayProgram, info_prints_without_playing) {
   EXPECT_NE(r.out.find("length    7.68 s (384 ticks, format reading)\n"), std::string::npos) << r.out;
   const run_result d = run("--info --as-demo " + path);
   EXPECT_NE(d.out.find("length    7.68 s (384 ticks, as the demo)\n"), std::string::npos) << d.out;
+}
+
+TEST(ModplayProgram, a_dash_reads_the_module_from_standard_input) {
+  const std::string path = write_file("stdin.mod", tiny().bytes());
+  const run_result r = run("--info -", "dummy", "cat " + path);  // a pipe, not a file
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("file      standard input\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("length    7.68 s (384 ticks, format reading)\n"), std::string::npos) << r.out;
+  const run_result z = run("--info -", "dummy", "cat /dev/zero");
+  EXPECT_EQ(z.status, 1);
+  EXPECT_EQ(z.err, "modplay: standard input: more than 7209982 bytes, larger than any module\n");
 }
 
 TEST(ModplayProgram, start_renders_from_the_given_order_position) {

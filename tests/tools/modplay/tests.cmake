@@ -35,3 +35,14 @@ target_include_directories(pt_reference_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
 gtest_discover_tests(pt_reference_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   PROPERTIES LABELS "tools;reference"
   DISCOVERY_TIMEOUT 60)
+
+# The real modules of the reference test (fetched by it into the main build,
+# named by ULV_REFERENCE_MODULES) and inputs that are not modules, through
+# modplay under AddressSanitizer and UBSan (sanitizer builds only).
+if(ULV_SANITIZE)
+  set(ULV_REFERENCE_MODULES ${CMAKE_SOURCE_DIR}/build/reference-modules CACHE PATH
+      "Folder where the reference test fetched the real modules")
+  add_test(NAME modplay.whole_under_sanitizers
+           COMMAND bash ${modplay_tests_dir}/whole_sanitized.sh $<TARGET_FILE:modplay> ${ULV_REFERENCE_MODULES})
+  set_tests_properties(modplay.whole_under_sanitizers PROPERTIES LABELS "tools;whole" SKIP_RETURN_CODE 77)
+endif()

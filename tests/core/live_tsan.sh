@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The live demo under ThreadSanitizer: in a window on Xvfb with SDL's dummy
+# audio driver for SECONDS seconds of its own timeline, then Escape. Passes
+# when the demo ends with status 0 after the key and ThreadSanitizer reported
+# nothing (halt_on_error: a report ends the program at once).
+# Usage: live_tsan.sh ULVENRAK DATA_PARENT_DIR SECONDS [SUPPRESSIONS]
+set -u
+bin=$1 dir=$2 seconds=$3 supp=${4:-}
+work=$(mktemp -d)
+xvfb_pid="" demo_pid=""
+cleanup() {
+  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/err" ] && head -c 4000 "$work/err" >&2; exit 1; }
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+xvfb_pid=$!
+read -r d <"$work/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66${supp:+ suppressions=$supp}"
+
+(cd "$dir" && exec "$bin") >"$work/out" 2>"$work/err" &
+demo_pid=$!
+# The window, while the demo lives (a demo that fails at start never opens one).
+wid=""
+while [ -z "$wid" ]; do
+  kill -0 "$demo_pid" 2>/dev/null || { wait "$demo_pid"; fail "ended with status $? before its window opened"; }
+  wid=$(xdotool search --name '^Ulvenrak by Vok & Morvellan$' 2>/dev/null | head -n 1)
+  [ -n "$wid" ] || sleep 0.1
+done
+sleep "$seconds"  # the run's length, as asked: not a timing check
+kill -0 "$demo_pid" 2>/dev/null || { wait "$demo_pid"; fail "the demo ended early with status $?"; }
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+xdotool key Escape
+wait "$demo_pid"
+rc=$?
+demo_pid=""
+[ $rc -eq 0 ] || fail "status $rc after Escape"
+! grep -q 'ThreadSanitizer' "$work/err" || fail "ThreadSanitizer report"
+echo "live demo under ThreadSanitizer: ${seconds} s, Escape, status 0, no report"

@@ -1,0 +1,56 @@
+// Fuzz target: the module loader, then a bounded number of replay ticks mixed
+// through the audio callback, in either reading, with a start position and a
+// jump part way through.
+//
+// Input: 4 option bytes, then the module.
+//   byte 0: bit 0 = the format reading (pt_format_accurate); bits 1..7 = tick
+//           count - 8 (8..135 ticks of 882 samples)
+//   byte 1: order position to start at (pt_jump before the first tick) when
+//           bit 7 is set, the low 7 bits give it
+//   byte 2: tick at which to jump, 255 = no jump
+//   byte 3: order position jumped to, 0..127 (low 7 bits)
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "music/loader.h"
+#include "music/mzx.h"
+#include "music/player.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 4) return 0;
+  const bool accurate = data[0] & 1;
+  const int ticks = 8 + (data[0] >> 1);
+  const bool start_set = data[1] & 0x80;
+  const int start = data[1] & 0x7F;
+  const int jump_tick = data[2] == 255 ? -1 : data[2];
+  const int jump_to = data[3] & 0x7F;
+
+  // The module in a block of its exact size, so that any read past its end
+  // is caught.
+  const size_t module_size = size - 4;
+  uint8_t *module = static_cast<uint8_t *>(std::malloc(module_size ? module_size : 1));
+  std::memcpy(module, data + 4, module_size);
+
+  pt_loader_reset();
+  pt_reset();
+  mzx_reset();
+  mzx_init_nodevice();
+  if (mzx_get(module, module_size)) {
+    pt_format_accurate = accurate;
+    if (start_set) pt_jump(start);
+    // Blocks of uneven lengths, so that ticks straddle block ends; about
+    // ticks x 882 samples in all, the jump at about its tick.
+    static int16_t out[4096];
+    const int total = ticks * 882, jump_at = jump_tick * 882;
+    for (int done = 0, block = 0; done < total; block++) {
+      const int n = 1 + (block * 733) % 4096;
+      mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out), 2 * n);
+      if (jump_tick >= 0 && done <= jump_at && jump_at < done + n) pt_jump(jump_to);
+      done += n;
+    }
+  }
+  std::free(module);
+  return 0;
+}
