@@ -181,7 +181,7 @@ TEST_F(Modplay, a_song_that_never_ends_stops_at_60_minutes_in_the_length_and_the
   EXPECT_EQ(len.ticks, longest_song / tick882);
   render_state st;
   load_module(f, true, 0);
-  int16_t block[16384];
+  static int16_t block[2 * 16384];  // stereo frames in the format reading
   int64_t rendered = 0;
   while (!st.ended) rendered += render_some(st, block, 16384);
   EXPECT_EQ(rendered, longest_song);
