@@ -107,17 +107,23 @@ read_outcome read_bounded(const char *path, int fd, size_t limit, bool regular_o
   } else {
     if (S_ISREG(st.st_mode)) out.reserve(size_t(st.st_size));
     uint8_t chunk[65536];
+    // A regular file is always ready; only pipes and devices are waited
+    // for, and given up after idle_ms without data. (The web build's file
+    // system has no poll at all.)
+    const bool wait = !S_ISREG(st.st_mode);
     for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      const int ready = poll(&p, 1, idle_ms);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0) {
-        result = {read_status::read_error, errno};
-        break;
-      }
-      if (ready == 0) {
-        result = {read_status::stalled, 0};
-        break;
+      if (wait) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, idle_ms);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) {
+          result = {read_status::read_error, errno};
+          break;
+        }
+        if (ready == 0) {
+          result = {read_status::stalled, 0};
+          break;
+        }
       }
       // Up to one byte past the limit: enough to know the input is larger.
       const size_t room = limit + 1 - out.size();
