@@ -141,6 +141,17 @@ inline void fresh() {
   install_recorder();
 }
 
+// Program-start state with the real mixer behind the hooks and no device,
+// as the module player renders.
+inline void fresh_mixing() {
+  pt_loader_reset();
+  pt_reset();
+  mzx_reset();
+  sd_mix_reset_all();
+  sd_reset_table();
+  mzx_init_nodevice();
+}
+
 // Loads m (kept alive in storage) and resets the player; clears the record.
 inline bool load(const module &m, std::vector<uint8_t> &storage) {
   storage = m.bytes();

@@ -23,6 +23,7 @@
 #include "sound/sd.h"
 #include "tools/common/wav.h"
 #include "tools/modplay/session.h"
+#include "tools/modplay/temp_files.h"
 #include "tools/modplay/term.h"
 
 namespace {
@@ -40,32 +41,15 @@ fx::module tiny(int songlen = 1, int patterns = 1) {
   return m;
 }
 
-std::string temp_dir() {
-  static std::string dir;
-  if (dir.empty()) {
-    char t[] = "/tmp/modplay_test_XXXXXX";
-    dir = mkdtemp(t);
-  }
-  return dir;
-}
+std::string temp_dir() { return ::temp_dir("modplay_test"); }
 
 std::string write_file(const std::string &name, const std::vector<uint8_t> &bytes) {
-  const std::string path = temp_dir() + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                              std::streamsize(bytes.size()));
-  return path;
+  return write_file_in(temp_dir(), name, bytes);
 }
 
 class Modplay : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pt_loader_reset();
-    pt_reset();
-    mzx_reset();
-    sd_mix_reset_all();
-    sd_reset_table();
-    mzx_init_nodevice();
-  }
+  void SetUp() override { fx::fresh_mixing(); }
   // m as a file read back through read_module.
   module_file file(const fx::module &m, const char *name = "tiny.mod") {
     module_file f;

@@ -24,6 +24,7 @@
 #include "sound/sd.h"
 #include "tools/common/wav.h"
 #include "tools/modplay/session.h"
+#include "tools/modplay/temp_files.h"
 
 namespace {
 
@@ -92,20 +93,10 @@ struct fixture {
   }
 };
 
-std::string temp_dir() {
-  static std::string dir;
-  if (dir.empty()) {
-    std::string t = (std::filesystem::temp_directory_path() / "pt_reference_XXXXXX").string();
-    dir = mkdtemp(t.data());
-  }
-  return dir;
-}
+std::string temp_dir() { return ::temp_dir("pt_reference"); }
 
 std::string write_file(const std::string &name, const std::vector<uint8_t> &bytes) {
-  const std::string path = temp_dir() + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                              std::streamsize(bytes.size()));
-  return path;
+  return write_file_in(temp_dir(), name, bytes);
 }
 
 // ---- Rendering ----------------------------------------------------------------
@@ -533,14 +524,7 @@ std::vector<behaviour> all_behaviours() {
 
 class Reference : public ::testing::TestWithParam<behaviour> {
  protected:
-  void SetUp() override {
-    pt_loader_reset();
-    pt_reset();
-    mzx_reset();
-    sd_mix_reset_all();
-    sd_reset_table();
-    mzx_init_nodevice();
-  }
+  void SetUp() override { fx::fresh_mixing(); }
 };
 
 TEST_P(Reference, matches_openmpt_in_length_loudness_and_spectrum) {
