@@ -310,7 +310,12 @@ int main(int argc, char **argv) {
       }
       continue;
     }
+    // The length pass loads the module into the player the audio callback
+    // reads: with the device open it runs under the device's lock (pausing
+    // does not wait for a callback in progress).
+    if (playing_live) SDL_LockAudio();
     const song_length len = measure_song(m, o.accurate, o.start);  // for the total time
+    if (playing_live) SDL_UnlockAudio();
     if (o.info)
       std::fputs(module_info(m, len, o.accurate).c_str(), stdout);
     else if (!play(m, len, o, keys, show))
