@@ -13,6 +13,7 @@ installed or committed).
 """
 import glob
 import importlib.util
+import json
 import os
 import re
 import shutil
@@ -136,12 +137,15 @@ def capture_table(build, work):
         os.remove(f)
     bench = os.path.join(build, "bench", "capture_bench")
     if os.path.exists(bench):
-        r = subprocess.run([bench, "--benchmark_format=csv"], cwd=build, capture_output=True, text=True,
+        r = subprocess.run([bench, "--benchmark_format=json"], cwd=build, capture_output=True, text=True,
                            check=True)
-        for line in r.stdout.splitlines():
-            if line.startswith('"BM_capture_compute'):
-                secs = float(line.split(",")[3]) / 1e9  # cpu_time in ns
+        for b in json.loads(r.stdout)["benchmarks"]:
+            if b["name"].startswith("BM_capture_compute"):
+                secs = b["cpu_time"] / 1e3  # milliseconds
                 print("  compute alone (frames and sound) %6.2f s  %5.0fx real time" % (secs, DEMO_SECONDS / secs))
+            if b["name"].startswith("BM_worst_frame"):
+                print("  slowest frame (effects and conversion) %.2f ms, %.0f %% of the 40 ms budget" % (
+                    b["worst_ms"], 100 * b["worst_of_40ms"]))
 
 
 def fresh_clone_times(work):
