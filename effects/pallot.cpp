@@ -103,7 +103,8 @@ void pallot(uint8_t *frame, int32_t time, int32_t block_w, int32_t block_h, int3
   if (sizes < 1) sizes = 1;
 
   // Random field: one ulv_rand() % sizes per block, in row order; cells not
-  // covered by whole blocks stay 0. the generator is never seeded here, as specified.
+  // covered by whole blocks stay 0. The generator is not seeded here: the live
+  // demo draws from its unseeded start, a replay reseeds it first.
   std::memset(ball_scr, 0, sizeof ball_scr);
   for (int32_t by = 0; by < 24 / block_h; by++)
     for (int32_t bx = 0; bx < 40 / block_w; bx++) {
