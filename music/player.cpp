@@ -335,6 +335,15 @@ void next_row() {
       if (pt_format_accurate && uint32_t(pos) >= pt_songlen) pos = 0;
     }
     pt_songpos.store(pos, std::memory_order_relaxed);
+  } else if (uint32_t(pos) >= pt_songlen) {
+    // Mended: a position jump (Bxx) whose row change a pattern loop (E6y to
+    // its right on the same row) took back inside the pattern leaves the
+    // position at the jump's target - 1, which may lie outside the order
+    // list (-1 for B00, up to 254): B00 goes to position 0, any other to
+    // where the end of the list goes.
+    pos = pos < 0 ? 0 : pt_repstart;
+    if (pt_format_accurate && uint32_t(pos) >= pt_songlen) pos = 0;
+    pt_songpos.store(pos, std::memory_order_relaxed);
   }
   pt_rowcount.store(row, std::memory_order_relaxed);
   // pos is 0..127 here: below pt_songlen (at most 128) or pt_repstart (below 127).

@@ -396,6 +396,19 @@ const flow_case flow_cases[] = {
      0,
      {163, 210, 211}},
     {"position_jump_past_the_song_goes_to_the_restart", {{0, 2, 0, 0, 0xB, 0x09}}, 5, 1, {863, 100}},
+    // A pattern loop to the right of a jump on the same row takes the row
+    // change back inside the pattern; the jump's target - 1 stays behind as
+    // the position (once read past the 128-entry order list).
+    {"jump_past_the_list_taken_back_by_a_loop_goes_to_the_restart",
+     {{1, 0, 0, 0, 0xB, 0xC8}, {1, 1, 0, 0, 0xE, 0x61}},
+     5,
+     1,
+     {0, /* 199 * 100 - 1 */ 19899, 100}},
+    {"jump_to_0_taken_back_by_a_loop_goes_to_position_0",
+     {{1, 0, 0, 0, 0xB, 0x00}, {1, 1, 0, 0, 0xE, 0x61}},
+     5,
+     1,
+     {0, /* -1 * 100 - 1 */ -101, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, Flow, ::testing::ValuesIn(flow_cases),
