@@ -30,9 +30,9 @@ RUNS = 3  # timed runs per command; the median is quoted
 
 def load_reference_compare():
     path = os.path.join(ROOT, "tests", "tools", "modplay", "reference_compare.py")
-    spec = importlib.util.spec_from_file_location("reference_compare", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location("reference_compare", path)
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     return mod
 
 

@@ -535,15 +535,15 @@ TEST_P(Reference, matches_openmpt_in_length_loudness_and_spectrum) {
   const std::vector<double> ours = render_modplay(path), ref = render_openmpt(path);
   double scale;
   const double loud = loudness_error(envelope(ours), envelope(ref), scale);
-  const double spec = spectrum_similarity(ours, ref);
+  const double similarity = spectrum_similarity(ours, ref);
   const long diff = long(ours.size()) - long(ref.size());
-  std::printf("| %-44s | %+6ld | %.3f | %.3f | %.2f |\n", b.name, diff, loud, spec, scale);
+  std::printf("| %-44s | %+6ld | %.3f | %.3f | %.2f |\n", b.name, diff, loud, similarity, scale);
   if (b.differs) GTEST_SKIP() << "known difference: " << b.differs;
   EXPECT_LT(std::labs(diff), shortest_tick);
   EXPECT_LT(loud, 0.05) << envelopes_side_by_side(envelope(ours), envelope(ref), scale);
   // 0.93: at the highest notes the reference's pitch lies up to 0.4 % lower
   // (its step's precision), which moves the upper harmonics a band or so.
-  EXPECT_GT(spec, 0.93);
+  EXPECT_GT(similarity, 0.93);
 }
 
 // E5x: the reference player does not get it right, so the pitch is checked
