@@ -2,6 +2,7 @@
 #include "sound/stereomix.h"
 
 #include <algorithm>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,6 +13,7 @@ sm_voice voices[sm_voices];
 int out_rate = 44100;  // Hz
 int separation = 100;  // percent: 0 mono, 100 hard left and right
 bool linear = false;   // linear interpolation, else nearest
+bool vector_passes = true;  // the SSE2 passes where built (off: the plain loops)
 
 constexpr double amiga_clock = 3546895.0;  // PAL Paula clock, Hz x period
 
@@ -104,11 +106,110 @@ inline void put(const sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_
   right[k] += (gr * x) >> 8;
 }
 
+#if defined(__SSE2__)
+// Eight steps a pass, four output samples to a vector. Each step's byte is
+// fetched with the byte after it as one 16-bit word, so these run only over
+// steps whose byte has a next byte in the block. The fraction of each step's
+// position (the low 32 bits of the 32.32 position) is kept in vector lanes:
+// fractions add modulo 2^32 whatever the carries into the byte index. Both
+// return the steps done (a multiple of 8, at most m) and leave pos after them.
+
+// The 8 words at the positions after steps 1..8 from pos: bytes a0 b0 a1 b1
+// ... The position is stepped as its byte index and its fraction, the
+// fraction's carry added into the index.
+inline __m128i gather8(uint64_t &pos, uint64_t step, const int8_t *data) {
+  uint32_t at = uint32_t(pos >> 32), frac = uint32_t(pos);
+  const uint32_t step_at = uint32_t(step >> 32), step_frac = uint32_t(step);
+  __m128i w = _mm_setzero_si128();
+  uint16_t word;
+#define ULV_GATHER_STEP(lane)                                \
+  at += step_at + __builtin_add_overflow(frac, step_frac, &frac); \
+  std::memcpy(&word, data + at, 2);                          \
+  w = _mm_insert_epi16(w, word, lane)
+  ULV_GATHER_STEP(0);
+  ULV_GATHER_STEP(1);
+  ULV_GATHER_STEP(2);
+  ULV_GATHER_STEP(3);
+  ULV_GATHER_STEP(4);
+  ULV_GATHER_STEP(5);
+  ULV_GATHER_STEP(6);
+  ULV_GATHER_STEP(7);
+#undef ULV_GATHER_STEP
+  pos = uint64_t(at) << 32 | frac;
+  return w;
+}
+
+// side[0..3] += four 32-bit values.
+inline void add4(int32_t *side, __m128i v) {
+  __m128i *p = reinterpret_cast<__m128i *>(side);
+  _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), v));
+}
+
+// Linear: x = a*(256 - f) + b*f (8.8, fits 16 bits) is one multiply-add of
+// the pair (a, b) with the weights (256 - f, f); then (gain * x) >> 8, with
+// x sign-extended in a 32-bit lane read as the 16-bit pair (x, sign) times
+// (gain, 0). A side whose gain is 0 adds nothing and is skipped.
+int run_linear_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl, int32_t gr, int32_t *left,
+                    int32_t *right, int m) {
+  const uint32_t s = uint32_t(step);
+  __m128i fa = _mm_setr_epi32(int32_t(uint32_t(pos) + s), int32_t(uint32_t(pos) + 2 * s),
+                              int32_t(uint32_t(pos) + 3 * s), int32_t(uint32_t(pos) + 4 * s));
+  __m128i fb = _mm_add_epi32(fa, _mm_set1_epi32(int32_t(4 * s)));
+  const __m128i adv = _mm_set1_epi32(int32_t(8 * s)), c256 = _mm_set1_epi32(256);
+  const __m128i vgl = _mm_set1_epi32(gl), vgr = _mm_set1_epi32(gr);
+  int j = 0;
+  for (; j + 8 <= m; j += 8) {
+    const __m128i bytes = gather8(pos, step, data);
+    const __m128i pa = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);  // a0 b0 .. a3 b3
+    const __m128i pb = _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);  // a4 b4 .. a7 b7
+    const __m128i f0 = _mm_srli_epi32(fa, 24), f1 = _mm_srli_epi32(fb, 24);  // 0.8 fractions
+    const __m128i x0 = _mm_madd_epi16(pa, _mm_or_si128(_mm_slli_epi32(f0, 16), _mm_sub_epi32(c256, f0)));
+    const __m128i x1 = _mm_madd_epi16(pb, _mm_or_si128(_mm_slli_epi32(f1, 16), _mm_sub_epi32(c256, f1)));
+    if (gl != 0) {
+      add4(left + j, _mm_srai_epi32(_mm_madd_epi16(x0, vgl), 8));
+      add4(left + j + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgl), 8));
+    }
+    if (gr != 0) {
+      add4(right + j, _mm_srai_epi32(_mm_madd_epi16(x0, vgr), 8));
+      add4(right + j + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgr), 8));
+    }
+    fa = _mm_add_epi32(fa, adv);
+    fb = _mm_add_epi32(fb, adv);
+  }
+  return j;
+}
+
+// Nearest: gain x byte is exact in 16 bits (at most 129 x 128), widened to
+// 32 by sign.
+int run_nearest_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl, int32_t gr, int32_t *left,
+                     int32_t *right, int m) {
+  const __m128i vgl = _mm_set1_epi16(int16_t(gl)), vgr = _mm_set1_epi16(int16_t(gr));
+  int j = 0;
+  for (; j + 8 <= m; j += 8) {
+    const __m128i bytes = gather8(pos, step, data);
+    const __m128i d = _mm_srai_epi16(_mm_slli_epi16(bytes, 8), 8);  // the 8 steps' bytes
+    if (gl != 0) {
+      const __m128i p = _mm_mullo_epi16(d, vgl);
+      add4(left + j, _mm_srai_epi32(_mm_unpacklo_epi16(p, p), 16));
+      add4(left + j + 4, _mm_srai_epi32(_mm_unpackhi_epi16(p, p), 16));
+    }
+    if (gr != 0) {
+      const __m128i p = _mm_mullo_epi16(d, vgr);
+      add4(right + j, _mm_srai_epi32(_mm_unpacklo_epi16(p, p), 16));
+      add4(right + j + 4, _mm_srai_epi32(_mm_unpackhi_epi16(p, p), 16));
+    }
+  }
+  return j;
+}
+#endif
+
 // m steps of voice v, none of which leaves the playing block, from output
 // sample k on. The same arithmetic as put(), with the tests it needs hoisted
 // out of the loop: nearest reads one byte (gain x byte equals (gain x (byte
 // << 8)) >> 8 exactly); linear reads the next byte inside the block up to
-// its second-to-last byte, and through next_byte on the last.
+// its second-to-last byte, and through next_byte on the last. The steps
+// whose byte has a next byte in the block go eight at a time through the
+// vector passes where the machine has them.
 void run(sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k, int m) {
   uint64_t pos = v.pos;
   const uint64_t step = v.step;
@@ -117,8 +218,17 @@ void run(sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int
     return;
   }
   const int8_t *data = v.playing.data;
+  // Steps whose byte has a next byte in the block.
+  const int inner = steps_below(pos, step, uint64_t(v.playing.length - 1) << 32, m);
+  int j = 0;
+#if defined(__SSE2__)
+  if (vector_passes) {
+    j = linear ? run_linear_sse2(pos, step, data, gl, gr, left + k, right + k, inner)
+               : run_nearest_sse2(pos, step, data, gl, gr, left + k, right + k, inner);
+  }
+#endif
   if (!linear) {
-    for (int j = 0; j < m; j++) {
+    for (; j < m; j++) {
       pos += step;
       const int32_t d = data[uint32_t(pos >> 32)];
       left[k + j] += gl * d;
@@ -127,9 +237,7 @@ void run(sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int
     v.pos = pos;
     return;
   }
-  // Steps whose byte has a next byte in the block.
-  const int inner = steps_below(pos, step, uint64_t(v.playing.length - 1) << 32, m);
-  for (int j = 0; j < inner; j++) {
+  for (; j < inner; j++) {
     pos += step;
     const uint32_t at = uint32_t(pos >> 32);
     const int32_t f = int32_t((pos >> 24) & 255);
@@ -139,7 +247,7 @@ void run(sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int
     right[k + j] += (gr * x) >> 8;
   }
   v.pos = pos;
-  for (int j = inner; j < m; j++) {  // on the block's last byte
+  for (; j < m; j++) {  // on the block's last byte
     v.pos += step;
     put(v, gl, gr, left, right, k + j);
   }
@@ -158,7 +266,14 @@ void sm_mix(int16_t *out, int frames, int channels, int count) {
       const int32_t g = int32_t((uint32_t(v.volume) * 255u * 64u >> 7) / 63u);
       // Split between the sides: the voice's own side gets (100 + s) / 200 of it.
       const int32_t own = g * (100 + separation) / 200, other = g - own;
-      const int32_t gl = on_left(i) ? own : other, gr = g - gl;
+      int32_t gl = on_left(i) ? own : other, gr = g - gl;
+      // Mono: both sides go into one accumulator (right stays zero). Nearest
+      // products are exact, so gl x d + gr x d is g x d: one side's work.
+      int32_t *to_right = right;
+      if (channels == 1) {
+        to_right = left;
+        if (!linear) gl = g, gr = 0;
+      }
       // Advance, then read, as the demo's mixer does; the run is split where
       // the position leaves the playing block, where the repeat block takes
       // over (keeping the overshoot).
@@ -171,13 +286,13 @@ void sm_mix(int16_t *out, int frames, int channels, int count) {
           break;
         }
         const int m = steps_below(v.pos, v.step, uint64_t(v.playing.length) << 32, n - k);
-        run(v, gl, gr, left, right, k, m);
+        run(v, gl, gr, left, to_right, k, m);
         k += m;
         if (k == n) break;
         v.pos += v.step;  // the step that leaves the block
         wrap(v);
         if (!v.on) break;
-        if (!v.silent) put(v, gl, gr, left, right, k);
+        if (!v.silent) put(v, gl, gr, left, to_right, k);
         k++;
       }
     }
@@ -216,3 +331,5 @@ void sm_mix(int16_t *out, int frames, int channels, int count) {
 }
 
 const sm_voice &sm_voice_state(int v) { return voices[v]; }
+
+void sm_set_vector_passes(bool on) { vector_passes = on; }

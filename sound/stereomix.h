@@ -60,3 +60,6 @@ void sm_stop(int v);
 void sm_mix(int16_t *out, int frames, int channels, int voices);
 
 const sm_voice &sm_voice_state(int v);  // tests
+// Tests: false runs the plain loops that builds without SSE2 use; the output
+// is the same either way.
+void sm_set_vector_passes(bool on);

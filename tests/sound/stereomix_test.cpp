@@ -1,0 +1,214 @@
+// The module player's stereo mixer: levels of one voice, the mono sum, and
+// the vector passes against the plain loops on random voices.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "sound/stereomix.h"
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr double paula = 3546895.0;  // Hz x period
+
+// The period that steps `bytes_per_sample` sample bytes per output sample.
+int period_for(double bytes_per_sample) { return int(paula / (bytes_per_sample * rate) + 0.5); }
+
+// Restores the defaults for the next test.
+struct StereoMix : ::testing::Test {
+  void TearDown() override {
+    sm_set_vector_passes(true);
+    sm_set_layout(100, false);
+    sm_reset(rate);
+  }
+};
+
+struct level_case {
+  int separation;
+  bool linear;
+  int channels;
+  int voice;   // 0 and 3 are on the left, 1 and 2 on the right
+  int volume;  // 0..64
+  int16_t left, right;  // expected level of a constant sample of 100
+};
+
+// A voice holding one value: every output sample is value x side gain. The
+// gain at volume 64 is 129 (volume 32: 64); the voice's own side gets
+// (100 + separation) / 200 of it, the other side the rest.
+TEST_F(StereoMix, a_constant_voice_sounds_at_its_gain_on_each_side) {
+  const level_case cases[] = {
+      {100, false, 2, 0, 64, 12900, 0},     // hard left
+      {100, false, 2, 1, 64, 0, 12900},     // hard right
+      {100, true, 2, 3, 64, 12900, 0},      // channel 4 is on the left
+      {100, false, 2, 2, 32, 0, 6400},      // half volume
+      {0, false, 2, 0, 64, 6400, 6500},     // mono: 64 own, 65 other
+      {70, true, 2, 1, 64, 2000, 10900},    // 129 x 170 / 200 = 109 own, 20 other
+      {70, false, 1, 0, 64, 12900, 12900},  // mono output: both sides summed
+      {70, true, 1, 2, 64, 12900, 12900},
+      {100, false, 2, 0, 0, 0, 0},          // volume 0 is silent
+  };
+  static std::vector<int8_t> flat(4000, 100);
+  for (const level_case &c : cases) {
+    sm_reset(rate);
+    sm_set_layout(c.separation, c.linear);
+    sm_start(c.voice, {flat.data(), uint32_t(flat.size())});
+    sm_set_period(c.voice, period_for(0.5));
+    sm_set_volume(c.voice, c.volume);
+    int16_t out[2 * 64];
+    sm_mix(out, 64, c.channels, 4);
+    for (int k = 0; k < 64; k++) {
+      if (c.channels == 2) {
+        ASSERT_EQ(out[2 * k], c.left) << "separation " << c.separation << " voice " << c.voice;
+        ASSERT_EQ(out[2 * k + 1], c.right) << "separation " << c.separation << " voice " << c.voice;
+      } else {
+        ASSERT_EQ(out[k], c.left) << "mono, voice " << c.voice;
+      }
+    }
+  }
+}
+
+// Linear interpolation halfway between 0 and 64 (8.8: 32 x 256) gives
+// 129 x 32; nearest neighbour holds each byte.
+TEST_F(StereoMix, linear_interpolation_lands_between_the_bytes) {
+  static int8_t ramp[200];
+  for (int i = 0; i < 200; i++) ramp[i] = int8_t(i % 2 == 0 ? 0 : 64);
+  for (bool lin : {false, true}) {
+    sm_reset(rate);
+    sm_set_layout(100, lin);
+    sm_start(0, {ramp, 200});
+    sm_set_period(0, period_for(0.5));  // half a byte a sample
+    sm_set_volume(0, 64);
+    // The exact step is a hair off 0.5 byte: read the positions back.
+    int16_t out[2 * 16];
+    sm_mix(out, 16, 2, 1);
+    const uint64_t step = sm_voice_state(0).step;
+    for (int k = 0; k < 16; k++) {
+      const uint64_t pos = step * uint64_t(k + 1);  // advance, then read
+      const uint32_t at = uint32_t(pos >> 32);
+      const int32_t a = ramp[at], b = ramp[at + 1], f = int32_t((pos >> 24) & 255);
+      const int32_t want = lin ? (129 * (a * 256 + (b - a) * f)) >> 8 : 129 * a;
+      ASSERT_EQ(out[2 * k], want) << (lin ? "linear" : "nearest") << " sample " << k;
+    }
+  }
+}
+
+// Eight full voices (four on each side) clip at the 16-bit limits instead
+// of wrapping: 4 x 129 x 127 on a side is past 32767.
+TEST_F(StereoMix, loud_voices_clip_instead_of_wrapping) {
+  static std::vector<int8_t> high(1000, 127), low(1000, -128);
+  for (int channels : {1, 2}) {
+    for (const std::vector<int8_t> *sample : {&high, &low}) {
+      sm_reset(rate);
+      sm_set_layout(100, true);
+      for (int v = 0; v < 8; v++) {
+        sm_start(v, {sample->data(), 1000});
+        sm_set_period(v, period_for(0.3));
+        sm_set_volume(v, 64);
+      }
+      int16_t out[2 * 32];
+      sm_mix(out, 32, channels, 8);
+      for (int k = 0; k < 32 * channels; k++) ASSERT_EQ(out[k], sample == &high ? 32767 : -32768);
+    }
+  }
+}
+
+// A random set of voices: short and long blocks, loops and "no loop"
+// repeats, swaps, steps from far below to above a byte a sample.
+struct scene {
+  std::vector<std::vector<int8_t>> samples;
+  struct voice_setup {
+    int sample, start, length, rep_start, rep_length, period, volume;
+  };
+  std::vector<voice_setup> voices;
+};
+
+scene random_scene(std::mt19937 &rng, int voices) {
+  scene s;
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 4; i++) {
+    std::vector<int8_t> data(size_t(pick(1, 3000)));
+    for (int8_t &b : data) b = int8_t(pick(-128, 127));
+    s.samples.push_back(data);
+  }
+  for (int v = 0; v < voices; v++) {
+    scene::voice_setup u{};
+    u.sample = pick(0, 3);
+    const int size = int(s.samples[size_t(u.sample)].size());
+    u.start = pick(0, size - 1);
+    u.length = pick(1, size - u.start);
+    const int kind = pick(0, 3);  // loop, "no loop", nothing, tiny loop
+    u.rep_start = pick(0, size - 1);
+    u.rep_length = kind == 0 ? pick(1, size - u.rep_start) : kind == 1 ? std::min(2, size - u.rep_start)
+                   : kind == 2 ? 0 : std::min(pick(1, 4), size - u.rep_start);
+    u.period = pick(0, 9) == 0 ? 0 : pick(40, 1800);
+    u.volume = pick(0, 64);
+    s.voices.push_back(u);
+  }
+  return s;
+}
+
+std::vector<int16_t> mix_scene(const scene &s, int separation, bool linear, int channels, bool vector,
+                               std::mt19937 pieces) {
+  sm_reset(rate);
+  sm_set_layout(separation, linear);
+  sm_set_vector_passes(vector);
+  for (size_t v = 0; v < s.voices.size(); v++) {
+    const scene::voice_setup &u = s.voices[v];
+    const int8_t *d = s.samples[size_t(u.sample)].data();
+    sm_start(int(v), {d + u.start, uint32_t(u.length)});
+    sm_set_repeat(int(v), {u.rep_length ? d + u.rep_start : nullptr, uint32_t(u.rep_length)});
+    sm_set_period(int(v), u.period);
+    sm_set_volume(int(v), u.volume);
+  }
+  std::vector<int16_t> out;
+  for (int done = 0; done < 9000;) {
+    const int n = std::uniform_int_distribution<int>(1, 5000)(pieces);
+    const size_t at = out.size();
+    out.resize(at + size_t(n) * size_t(channels));
+    sm_mix(out.data() + at, n, channels, int(s.voices.size()));
+    done += n;
+    if (n % 3 == 0) sm_swap_now(n % int(s.voices.size()));  // a swap between pieces
+  }
+  return out;
+}
+
+// The vector passes compute exactly what the plain loops compute (which
+// builds without SSE2, the web page among them, run).
+TEST_F(StereoMix, vector_passes_equal_the_plain_loops) {
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 40; round++) {
+    const scene s = random_scene(rng, 1 + round % 32);
+    const int separation = round % 5 == 0 ? 0 : round % 5 == 1 ? 100 : int(rng() % 101);
+    for (bool linear : {false, true}) {
+      for (int channels : {1, 2}) {
+        const std::mt19937 pieces(rng());
+        const std::vector<int16_t> plain = mix_scene(s, separation, linear, channels, false, pieces);
+        const std::vector<int16_t> vec = mix_scene(s, separation, linear, channels, true, pieces);
+        ASSERT_EQ(plain, vec) << "round " << round << (linear ? " linear" : " nearest") << " channels "
+                              << channels << " separation " << separation;
+      }
+    }
+  }
+}
+
+// Mono output is the sum of the two sides of the stereo output (quiet
+// voices, so that nothing clips).
+TEST_F(StereoMix, mono_is_the_sum_of_both_sides) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 10; round++) {
+    scene s = random_scene(rng, 4);
+    for (scene::voice_setup &u : s.voices) u.volume = std::min(u.volume, 16);
+    for (bool linear : {false, true}) {
+      const std::mt19937 pieces(rng());
+      const std::vector<int16_t> stereo = mix_scene(s, 70, linear, 2, true, pieces);
+      const std::vector<int16_t> mono = mix_scene(s, 70, linear, 1, true, pieces);
+      ASSERT_EQ(stereo.size(), 2 * mono.size());
+      for (size_t k = 0; k < mono.size(); k++)
+        ASSERT_EQ(mono[k], stereo[2 * k] + stereo[2 * k + 1]) << "round " << round << " sample " << k;
+    }
+  }
+}
+
+}  // namespace
