@@ -114,30 +114,34 @@ inline void put(const sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_
 // fractions add modulo 2^32 whatever the carries into the byte index. Both
 // return the steps done (a multiple of 8, at most m) and leave pos after them.
 
-// The 8 words at the positions after steps 1..8 from pos: bytes a0 b0 a1 b1
-// ... The position is stepped as its byte index and its fraction, the
-// fraction's carry added into the index.
-inline __m128i gather8(uint64_t &pos, uint64_t step, const int8_t *data) {
-  uint32_t at = uint32_t(pos >> 32), frac = uint32_t(pos);
-  const uint32_t step_at = uint32_t(step >> 32), step_frac = uint32_t(step);
-  __m128i w = _mm_setzero_si128();
-  uint16_t word;
-#define ULV_GATHER_STEP(lane)                                \
+// The 8 words at the positions after steps 1..8 from the position (at,
+// frac): its byte index and its 32-bit fraction, the fraction's carry added
+// into the index. Bytes a0 b0 a1 b1 ... a7 b7.
+struct stepper {
+  uint32_t at, frac;
+  const uint32_t step_at, step_frac;
+  stepper(uint64_t pos, uint64_t step)
+      : at(uint32_t(pos >> 32)), frac(uint32_t(pos)), step_at(uint32_t(step >> 32)), step_frac(uint32_t(step)) {}
+  uint64_t pos() const { return uint64_t(at) << 32 | frac; }
+  __m128i gather8(const int8_t *data) {
+    __m128i w = _mm_setzero_si128();
+    uint16_t word;
+#define ULV_GATHER_STEP(lane)                                       \
   at += step_at + __builtin_add_overflow(frac, step_frac, &frac); \
-  std::memcpy(&word, data + at, 2);                          \
+  std::memcpy(&word, data + at, 2);                               \
   w = _mm_insert_epi16(w, word, lane)
-  ULV_GATHER_STEP(0);
-  ULV_GATHER_STEP(1);
-  ULV_GATHER_STEP(2);
-  ULV_GATHER_STEP(3);
-  ULV_GATHER_STEP(4);
-  ULV_GATHER_STEP(5);
-  ULV_GATHER_STEP(6);
-  ULV_GATHER_STEP(7);
+    ULV_GATHER_STEP(0);
+    ULV_GATHER_STEP(1);
+    ULV_GATHER_STEP(2);
+    ULV_GATHER_STEP(3);
+    ULV_GATHER_STEP(4);
+    ULV_GATHER_STEP(5);
+    ULV_GATHER_STEP(6);
+    ULV_GATHER_STEP(7);
 #undef ULV_GATHER_STEP
-  pos = uint64_t(at) << 32 | frac;
-  return w;
-}
+    return w;
+  }
+};
 
 // side[0..3] += four 32-bit values.
 inline void add4(int32_t *side, __m128i v) {
@@ -148,7 +152,9 @@ inline void add4(int32_t *side, __m128i v) {
 // Linear: x = a*(256 - f) + b*f (8.8, fits 16 bits) is one multiply-add of
 // the pair (a, b) with the weights (256 - f, f); then (gain * x) >> 8, with
 // x sign-extended in a 32-bit lane read as the 16-bit pair (x, sign) times
-// (gain, 0). A side whose gain is 0 adds nothing and is skipped.
+// (gain, 0). A side whose gain is 0 adds nothing: L and R say which sides
+// are mixed.
+template <bool L, bool R>
 int run_linear_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl, int32_t gr, int32_t *left,
                     int32_t *right, int m) {
   const uint32_t s = uint32_t(step);
@@ -157,49 +163,67 @@ int run_linear_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl
   __m128i fb = _mm_add_epi32(fa, _mm_set1_epi32(int32_t(4 * s)));
   const __m128i adv = _mm_set1_epi32(int32_t(8 * s)), c256 = _mm_set1_epi32(256);
   const __m128i vgl = _mm_set1_epi32(gl), vgr = _mm_set1_epi32(gr);
-  int j = 0;
-  for (; j + 8 <= m; j += 8) {
-    const __m128i bytes = gather8(pos, step, data);
+  stepper p(pos, step);
+  const int passes = m / 8;
+  for (int i = 0; i < passes; i++, left += 8, right += 8) {
+    const __m128i bytes = p.gather8(data);
     const __m128i pa = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);  // a0 b0 .. a3 b3
     const __m128i pb = _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);  // a4 b4 .. a7 b7
     const __m128i f0 = _mm_srli_epi32(fa, 24), f1 = _mm_srli_epi32(fb, 24);  // 0.8 fractions
     const __m128i x0 = _mm_madd_epi16(pa, _mm_or_si128(_mm_slli_epi32(f0, 16), _mm_sub_epi32(c256, f0)));
     const __m128i x1 = _mm_madd_epi16(pb, _mm_or_si128(_mm_slli_epi32(f1, 16), _mm_sub_epi32(c256, f1)));
-    if (gl != 0) {
-      add4(left + j, _mm_srai_epi32(_mm_madd_epi16(x0, vgl), 8));
-      add4(left + j + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgl), 8));
+    if (L) {
+      add4(left, _mm_srai_epi32(_mm_madd_epi16(x0, vgl), 8));
+      add4(left + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgl), 8));
     }
-    if (gr != 0) {
-      add4(right + j, _mm_srai_epi32(_mm_madd_epi16(x0, vgr), 8));
-      add4(right + j + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgr), 8));
+    if (R) {
+      add4(right, _mm_srai_epi32(_mm_madd_epi16(x0, vgr), 8));
+      add4(right + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgr), 8));
     }
     fa = _mm_add_epi32(fa, adv);
     fb = _mm_add_epi32(fb, adv);
   }
-  return j;
+  pos = p.pos();
+  return passes * 8;
 }
 
 // Nearest: gain x byte is exact in 16 bits (at most 129 x 128), widened to
 // 32 by sign.
+template <bool L, bool R>
 int run_nearest_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl, int32_t gr, int32_t *left,
                      int32_t *right, int m) {
   const __m128i vgl = _mm_set1_epi16(int16_t(gl)), vgr = _mm_set1_epi16(int16_t(gr));
-  int j = 0;
-  for (; j + 8 <= m; j += 8) {
-    const __m128i bytes = gather8(pos, step, data);
+  stepper p(pos, step);
+  const int passes = m / 8;
+  for (int i = 0; i < passes; i++, left += 8, right += 8) {
+    const __m128i bytes = p.gather8(data);
     const __m128i d = _mm_srai_epi16(_mm_slli_epi16(bytes, 8), 8);  // the 8 steps' bytes
-    if (gl != 0) {
-      const __m128i p = _mm_mullo_epi16(d, vgl);
-      add4(left + j, _mm_srai_epi32(_mm_unpacklo_epi16(p, p), 16));
-      add4(left + j + 4, _mm_srai_epi32(_mm_unpackhi_epi16(p, p), 16));
+    if (L) {
+      const __m128i q = _mm_mullo_epi16(d, vgl);
+      add4(left, _mm_srai_epi32(_mm_unpacklo_epi16(q, q), 16));
+      add4(left + 4, _mm_srai_epi32(_mm_unpackhi_epi16(q, q), 16));
     }
-    if (gr != 0) {
-      const __m128i p = _mm_mullo_epi16(d, vgr);
-      add4(right + j, _mm_srai_epi32(_mm_unpacklo_epi16(p, p), 16));
-      add4(right + j + 4, _mm_srai_epi32(_mm_unpackhi_epi16(p, p), 16));
+    if (R) {
+      const __m128i q = _mm_mullo_epi16(d, vgr);
+      add4(right, _mm_srai_epi32(_mm_unpacklo_epi16(q, q), 16));
+      add4(right + 4, _mm_srai_epi32(_mm_unpackhi_epi16(q, q), 16));
     }
   }
-  return j;
+  pos = p.pos();
+  return passes * 8;
+}
+
+// The vector pass for the interpolation and the sides that have a gain.
+int run_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl, int32_t gr, int32_t *left,
+             int32_t *right, int m) {
+  if (linear) {
+    if (gl == 0) return run_linear_sse2<false, true>(pos, step, data, gl, gr, left, right, m);
+    if (gr == 0) return run_linear_sse2<true, false>(pos, step, data, gl, gr, left, right, m);
+    return run_linear_sse2<true, true>(pos, step, data, gl, gr, left, right, m);
+  }
+  if (gl == 0) return run_nearest_sse2<false, true>(pos, step, data, gl, gr, left, right, m);
+  if (gr == 0) return run_nearest_sse2<true, false>(pos, step, data, gl, gr, left, right, m);
+  return run_nearest_sse2<true, true>(pos, step, data, gl, gr, left, right, m);
 }
 #endif
 
@@ -213,7 +237,7 @@ int run_nearest_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t g
 void run(sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k, int m) {
   uint64_t pos = v.pos;
   const uint64_t step = v.step;
-  if (v.silent) {  // stepped, not heard
+  if (v.silent || (gl == 0 && gr == 0)) {  // stepped, not heard
     v.pos = pos + uint64_t(m) * step;
     return;
   }
@@ -223,8 +247,7 @@ void run(sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int
   int j = 0;
 #if defined(__SSE2__)
   if (vector_passes) {
-    j = linear ? run_linear_sse2(pos, step, data, gl, gr, left + k, right + k, inner)
-               : run_nearest_sse2(pos, step, data, gl, gr, left + k, right + k, inner);
+    j = run_sse2(pos, step, data, gl, gr, left + k, right + k, inner);
   }
 #endif
   if (!linear) {
@@ -297,34 +320,41 @@ void sm_mix(int16_t *out, int frames, int channels, int count) {
       }
     }
     // Clip to 16 bits and clear the accumulators for the next piece (they
-    // start zeroed and are never left holding anything).
+    // start zeroed and are never left holding anything). Mono mixes into
+    // left alone.
     int16_t *o = out + size_t(done) * channels;
     int k = 0;
+    if (channels == 2) {
 #if defined(__SSE2__)
-    // Saturating packs clip exactly as std::clamp to -32768..32767 does.
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 4 <= n; k += 4) {
-      const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k));
-      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(right + k));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k), zero);
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(right + k), zero);
-      if (channels == 2) {  // L R L R ...
+      // Saturating packs clip exactly as std::clamp to -32768..32767 does.
+      for (; k + 4 <= n; k += 4) {  // L R L R ...
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(right + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(right + k), _mm_setzero_si128());
         const __m128i lo = _mm_unpacklo_epi32(l, r), hi = _mm_unpackhi_epi32(l, r);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 2 * k), _mm_packs_epi32(lo, hi));
-      } else {  // 4 sums, packed twice into the low half
-        const __m128i m = _mm_packs_epi32(_mm_add_epi32(l, r), zero);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + k), m);
       }
-    }
 #endif
-    for (; k < n; k++) {
-      if (channels == 2) {
+      for (; k < n; k++) {
         o[2 * k] = int16_t(std::clamp(left[k], -32768, 32767));
         o[2 * k + 1] = int16_t(std::clamp(right[k], -32768, 32767));
-      } else {
-        o[k] = int16_t(std::clamp(left[k] + right[k], -32768, 32767));
+        left[k] = right[k] = 0;
       }
-      left[k] = right[k] = 0;
+    } else {
+#if defined(__SSE2__)
+      for (; k + 8 <= n; k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k + 4), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k), _mm_packs_epi32(a, b));
+      }
+#endif
+      for (; k < n; k++) {
+        o[k] = int16_t(std::clamp(left[k], -32768, 32767));
+        left[k] = 0;
+      }
     }
     done += n;
   }

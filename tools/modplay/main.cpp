@@ -29,8 +29,8 @@ const char usage_text[] =
     "previous and next order position.\n"
     "options:\n"
     "  --wav OUT.wav  render every FILE, one after another, into OUT.wav (44100 Hz,\n"
-    "                 16-bit, stereo; mono with --as-demo) as fast as possible,\n"
-    "                 without a sound device\n"
+    "                 16-bit, stereo; mono with --mono or --as-demo) as fast as\n"
+    "                 possible, without a sound device\n"
     "  --start N      start at order position N (0 is the first)\n"
     "  --loop         play on past the song's end (not with --wav)\n"
     "  --info         print title, format, channels, samples, order list and length;\n"
@@ -38,6 +38,7 @@ const char usage_text[] =
     "  --separation PERCENT  stereo separation: 0 mono, 100 channels 1 and 4 hard\n"
     "                 left, 2 and 3 hard right, as on the Amiga (default 70)\n"
     "  --interpolation nearest|linear  how samples are resampled (default linear)\n"
+    "  --mono         one output channel, the sum of the left and right ones\n"
     "  --as-demo      the demo's own reading: its replayer, mono, nearest\n"
     "                 neighbour, ticks of 882 samples whatever the tempo (Fxx from\n"
     "                 32), fine slides E1y/E2y/EAy/EBy by 1; without it, modules play\n"
@@ -66,6 +67,7 @@ struct options {
   bool accurate = true;
   int separation = default_separation;
   bool linear = true;
+  bool mono = false;
   bool separation_given = false, interpolation_given = false;
   std::vector<std::string> files;
 };
@@ -131,7 +133,7 @@ status_info current_status(const module_file &m, const song_length &len, bool pa
 // user quit.
 bool play(const module_file &m, const song_length &len, const options &o, bool keys, bool show) {
   SDL_LockAudio();
-  load_module(m, reading{o.accurate, o.separation, o.linear}, o.start);
+  load_module(m, reading{o.accurate, o.separation, o.linear, o.mono}, o.start);
   playing.loop = o.loop;
   playing.start = o.start;
   playing.ended = false;
@@ -195,7 +197,7 @@ bool play(const module_file &m, const song_length &len, const options &o, bool k
 bool render(const module_file &m, const options &o, SNDFILE *wav) {
   render_state st;
   st.start = o.start;
-  load_module(m, reading{o.accurate, o.separation, o.linear}, o.start);
+  load_module(m, reading{o.accurate, o.separation, o.linear, o.mono}, o.start);
   const int channels = output_channels();
   int16_t block[16384];
   while (!st.ended) {
@@ -252,6 +254,8 @@ int main(int argc, char **argv) {
       o.loop = true;
     } else if (arg == "--info") {
       o.info = true;
+    } else if (arg == "--mono") {
+      o.mono = true;
     } else if (arg == "--as-demo") {
       o.accurate = false;
     } else if (arg.size() > 1 && arg[0] == '-') {  // "-" alone is standard input
@@ -265,7 +269,7 @@ int main(int argc, char **argv) {
   if (!o.accurate && (o.separation_given || o.interpolation_given))
     return usage_error("--as-demo plays mono with nearest neighbour: no ",
                        o.separation_given ? "--separation" : "--interpolation");
-  const int channels = o.accurate ? 2 : 1;
+  const int channels = o.accurate && !o.mono ? 2 : 1;
 
   mzx_init_nodevice();  // the mixer's hooks; no device is opened through them
   const bool playing_live = o.wav.empty() && !o.info;

@@ -157,7 +157,7 @@ void load_module(const module_file &m, const reading &how, int start) {
   songend_reset();
 }
 
-int output_channels() { return how_loaded.format ? 2 : 1; }
+int output_channels() { return how_loaded.format && !how_loaded.mono ? 2 : 1; }
 
 song_length measure_song(const module_file &m, bool format, int start) {
   song_length len;
@@ -224,7 +224,8 @@ int render_some(render_state &st, int16_t *out, int count) {
         if (!tick_started(st)) break;
       }
       const int k = std::min<int>(format_carry, count - done);
-      sm_mix(out + size_t(done) * 2, k, 2, pt_channels);
+      const int channels = output_channels();
+      sm_mix(out + size_t(done) * channels, k, channels, pt_channels);
       format_carry -= k;
       done += k;
       st.played += k;

@@ -16,6 +16,7 @@ struct reading {
   bool format = true;    // the format's reading; false: the demo's (mono, nearest)
   int separation = 70;   // stereo separation in percent, 0 mono .. 100 hard
   bool linear = true;    // linear interpolation; false: nearest
+  bool mono = false;     // one output channel: the sum of both sides
 };
 constexpr int default_separation = 70;
 // Longest song rendered or measured when it never comes back to a played row

@@ -491,6 +491,44 @@ TEST(ModplayProgram, a_dash_reads_the_module_from_standard_input) {
   EXPECT_EQ(z.err, "modplay: standard input: more than 7209982 bytes, larger than any module\n");
 }
 
+// The samples of a WAV as stored (interleaved), which must have `channels`.
+std::vector<int16_t> wav_interleaved(const std::string &path, int channels) {
+  SF_INFO info{};
+  SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(f, nullptr) << path;
+  if (f == nullptr) return {};
+  EXPECT_EQ(info.channels, channels) << path;
+  std::vector<int16_t> pcm(size_t(info.frames) * size_t(info.channels));
+  EXPECT_EQ(sf_readf_short(f, pcm.data(), info.frames), info.frames);
+  sf_close(f);
+  return pcm;
+}
+
+// --mono writes one channel: each sample the sum of the stereo render's left
+// and right ones (a quiet module: nothing clips).
+TEST(ModplayProgram, mono_writes_the_sum_of_both_sides_in_one_channel) {
+  fx::module m = tiny();
+  m.samples[1].looplen = 1000;    // sounds all through
+  m.cell(0, 0, 1, 1, 320, 0, 0);  // a second voice, on the right
+  m.cell(0, 8, 0, 1, 214, 0xC, 40);
+  const std::string path = write_file("mono.mod", m.bytes());
+  for (const std::string how : {"", "--interpolation nearest ", "--separation 100 "}) {
+    SCOPED_TRACE(how);
+    const std::string stereo_wav = temp_dir() + "/stereo.wav", mono_wav = temp_dir() + "/mono.wav";
+    ASSERT_EQ(run(how + "--wav " + stereo_wav + " " + path).status, 0);
+    ASSERT_EQ(run(how + "--mono --wav " + mono_wav + " " + path).status, 0);
+    const std::vector<int16_t> stereo = wav_interleaved(stereo_wav, 2), mono = wav_interleaved(mono_wav, 1);
+    ASSERT_EQ(stereo.size(), 2 * size_t(64 * row6));
+    ASSERT_EQ(mono.size(), size_t(64 * row6));
+    size_t heard = 0;
+    for (size_t k = 0; k < mono.size(); k++) {
+      ASSERT_EQ(mono[k], stereo[2 * k] + stereo[2 * k + 1]) << "sample " << k;
+      heard += mono[k] != 0;
+    }
+    EXPECT_GT(heard, mono.size() / 2);
+  }
+}
+
 TEST(ModplayProgram, start_renders_from_the_given_order_position) {
   // Two tunes in one file: orders 0 and 1 (back to 0 at the end), and order 2
   // on its own (back to 2).
