@@ -73,6 +73,8 @@ def wav_frames(path):
 def players(modplay, mod, out):
     return {
         "modplay": [modplay, "--wav", out, mod],
+        # The same settings as xmp's line: mono, nearest neighbour.
+        "modplay mono": [modplay, "--mono", "--interpolation", "nearest", "--wav", out, mod],
         "xmp": ["xmp", "--norc", "--nocmd", "-q", "-m", "-f", "44100", "-b", "16", "-i", "nearest", "-P", "0",
                 "-o", out, mod],
         "openmpt123": ["openmpt123", "--batch", "--quiet", "--samplerate", "44100", "--channels", "1",
@@ -115,15 +117,17 @@ def music_table(build, work):
             cases.append(("%s (%d)" % (name, ch), w))
     modplay = os.path.join(build, "modplay")
     print("\nInstructions per output sample (callgrind, whole runs) and wall-time ratios (median of %d)" % RUNS)
-    print("%-18s %9s %9s %9s %9s %9s" % ("module (channels)", "modplay", "xmp", "openmpt", "xmp/mp", "mpt/mp"))
+    print("modplay: its default (stereo, linear); mono: --mono --interpolation nearest, xmp's settings")
+    print("%-18s %9s %9s %9s %9s %9s %9s %9s" % ("module (channels)", "modplay", "mono", "xmp", "openmpt",
+                                                  "mono/xmp", "xmp/mp", "mpt/mp"))
     for label, mod in cases:
         ir, secs = {}, {}
         for k, cmd in players(modplay, mod, os.path.join(work, "out.wav")).items():
             ir[k] = callgrind_ir(cmd, work) / max(1, wav_frames(os.path.join(work, "out.wav")))
             secs[k] = wall(cmd)
-        print("%-18s %9.1f %9.1f %9.1f %8.2fx %8.2fx" % (
-            label, ir["modplay"], ir["xmp"], ir["openmpt123"], secs["xmp"] / secs["modplay"],
-            secs["openmpt123"] / secs["modplay"]))
+        print("%-18s %9.1f %9.1f %9.1f %9.1f %9.2f %8.2fx %8.2fx" % (
+            label, ir["modplay"], ir["modplay mono"], ir["xmp"], ir["openmpt123"],
+            ir["modplay mono"] / ir["xmp"], secs["xmp"] / secs["modplay"], secs["openmpt123"] / secs["modplay"]))
 
 
 def capture_table(build, work):
