@@ -1,5 +1,7 @@
-// The video output: RGB24 frames piped to the ffmpeg program (spawned
-// without a shell), which encodes them with the sound from a WAV file.
+// The video output: YUV4MPEG2 frames piped to the ffmpeg program (spawned
+// without a shell), which encodes them with the sound from a WAV file. The
+// frames are already in the encoder's 4:2:0 layout, so ffmpeg converts no
+// pixels, and they are converted on a thread of their own.
 #pragma once
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 
 #include "tools/capture/fail.h"
 #include "tools/capture/render.h"
+#include "tools/capture/y4m.h"
 
 extern char **environ;
 
@@ -46,17 +49,15 @@ inline void screen_rgb(const capture_screen &s, int scale, std::vector<uint8_t> 
   }
 }
 
-// ffmpeg reading RGB24 frames on a pipe and the sound from a WAV file.
+// ffmpeg reading YUV4MPEG2 frames on a pipe and the sound from a WAV file.
 class ffmpeg_writer {
  public:
   ffmpeg_writer(const std::string &out, const std::string &wav, int scale, const std::string &preset) {
-    const std::string size = std::to_string(320 * scale) + "x" + std::to_string(240 * scale);
     // Paths go through the file: protocol so that no name is taken for an
     // option or another protocol.
     const std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", "25",
-        "-i", "pipe:0", "-i", "file:" + wav, "-map", "0:v", "-map", "1:a",
+        "-f", "yuv4mpegpipe", "-i", "pipe:0", "-i", "file:" + wav, "-map", "0:v", "-map", "1:a",
         "-c:v", "libx264", "-preset", preset, "-crf", "18", "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "file:" + out};
     std::vector<char *> argv;
@@ -72,20 +73,20 @@ class ffmpeg_writer {
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
     if (rc != 0) fail(std::string("cannot start ffmpeg: ") + std::strerror(rc));
-    fp_ = fdopen(fds[1], "wb");
+    FILE *fp = fdopen(fds[1], "wb");
+    if (!fp) fail(std::string("cannot write to ffmpeg: ") + std::strerror(errno));
+    frames_ = std::make_unique<y4m_thread>(fp, "ffmpeg's input", scale);
   }
-  void frame(const std::vector<uint8_t> &rgb) {
-    if (std::fwrite(rgb.data(), 1, rgb.size(), fp_) != rgb.size()) broken_ = true;
-  }
+  void frame(const capture_screen &s) { frames_->frame(s); }
+  // True when every frame reached ffmpeg and it succeeded.
   bool finish() {
-    if (std::fclose(fp_) != 0) broken_ = true;
+    const bool written = frames_->finish();
     int status = 0;
     waitpid(pid_, &status, 0);
-    return !broken_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
  private:
   pid_t pid_ = 0;
-  FILE *fp_ = nullptr;
-  bool broken_ = false;
+  std::unique_ptr<y4m_thread> frames_;
 };

@@ -190,10 +190,7 @@ int main(int argc, char **argv) {
   std::vector<uint8_t> rgb;
   bool failed = false;
   if (pictures) render_frames(sound, [&](size_t k, const capture_screen &s) {
-    if (video) {
-      screen_rgb(s, o.scale, rgb);
-      video->frame(rgb);
-    }
+    if (video) video->frame(s);
     if (y4m) y4m->frame(s);
     if (raw) raw->frame(sound, k);
     for (size_t i = 0; i < o.frames.size(); i++)

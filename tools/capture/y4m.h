@@ -18,9 +18,12 @@
 // YUV4MPEG2 writer, 4:2:0, BT.601 limited range.
 class y4m_writer {
  public:
-  y4m_writer(const std::string &path, int scale) : scale_(scale) {
-    fp_ = std::fopen(path.c_str(), "wb");
-    if (!fp_) fail("cannot write " + path + ": " + std::strerror(errno));
+  // Writes to the file path; a file that cannot be opened ends the program
+  // with a message.
+  y4m_writer(const std::string &path, int scale) : y4m_writer(open_or_fail(path), path, scale) {}
+  // Writes to an open stream (the pipe to an encoder), called name in
+  // messages, and closes it at the end.
+  y4m_writer(FILE *fp, const std::string &name, int scale) : fp_(fp), scale_(scale) {
     std::setvbuf(fp_, nullptr, _IOFBF, 1 << 20);
     std::fprintf(fp_, "YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\n", 320 * scale, 240 * scale);
     for (uint32_t p = 0; p < 65536; p++) {
@@ -31,7 +34,7 @@ class y4m_writer {
       lut_u_[p] = uint8_t(128.5 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0);
       lut_v_[p] = uint8_t(128.5 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0);
     }
-    path_ = path;
+    path_ = name;
     for (int x = 0; x < 160 * scale; x++) chroma_col_.push_back(2 * x / scale);
   }
   void frame(const capture_screen &s) {
@@ -63,11 +66,27 @@ class y4m_writer {
     std::fputs("FRAME\n", fp_);
     std::fwrite(plane_.data(), 1, plane_.size(), fp_);
   }
+  // Flushes and closes the output; false when any write failed (errno
+  // says why).
+  bool finish() {
+    const bool failed = std::fflush(fp_) != 0 || std::ferror(fp_) != 0;
+    const int saved = errno;
+    if (std::fclose(fp_) != 0 || failed) {
+      if (failed) errno = saved;
+      return false;
+    }
+    return true;
+  }
   void close() {
-    if (std::fclose(fp_) != 0) fail("cannot write " + path_ + ": " + std::strerror(errno));
+    if (!finish()) fail("cannot write " + path_ + ": " + std::strerror(errno));
   }
 
  private:
+  static FILE *open_or_fail(const std::string &path) {
+    FILE *fp = std::fopen(path.c_str(), "wb");
+    if (!fp) fail("cannot write " + path + ": " + std::strerror(errno));
+    return fp;
+  }
   // One screen row of 320 pixels as luma, each pixel S times.
   template <int S>
   void luma_row(const uint16_t *src, uint8_t *row) const {
@@ -90,12 +109,26 @@ class y4m_thread {
  public:
   y4m_thread(const std::string &path, int scale)
       : writer_(std::make_unique<y4m_writer>(path, scale)), thread_([this] { run(); }) {}
+  y4m_thread(FILE *fp, const std::string &name, int scale)
+      : writer_(std::make_unique<y4m_writer>(fp, name, scale)), thread_([this] { run(); }) {}
   void frame(const capture_screen &s) {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return queue_.size() < max_queued; });
     queue_.push_back(s);
     ready_.notify_one();
   }
+  // Writes the queued frames and closes the output: false when a write
+  // failed.
+  bool finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+      ready_.notify_one();
+    }
+    thread_.join();
+    return writer_->finish();
+  }
+  // The same; a failed write ends the program with a message.
   void close() {
     {
       std::lock_guard<std::mutex> lock(mutex_);

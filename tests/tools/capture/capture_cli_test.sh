@@ -41,6 +41,26 @@ case $case in
     # 197 to 200 seconds at 25 frames a second.
     [ "$frames" -ge 4925 ] && [ "$frames" -le 5000 ] || fail "$frames frames"
     ;;
+  video)
+    command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "no ffmpeg: skipped"; exit 77; }
+    "$tool" --video "$work/a.mp4" --preset ultrafast 2>"$work/err" || fail "status $?: $(tail -n 3 "$work/err")"
+    grep -q "100 % of the frames" "$work/err" || fail "no progress shown: $(cat "$work/err")"
+    ffprobe -v error -show_entries stream=codec_name,width,height,nb_frames -of csv=p=0 "$work/a.mp4" >"$work/streams" ||
+      fail "ffprobe"
+    IFS=, read -r codec width height frames <"$work/streams"
+    [ "$codec,$width,$height" = "h264,320,240" ] || fail "video stream: $(cat "$work/streams")"
+    [ "$frames" -ge 4925 ] && [ "$frames" -le 5000 ] || fail "$frames frames"
+    grep -q '^aac' "$work/streams" || fail "no sound stream: $(cat "$work/streams")"
+    # An encoder that gives up at once: the frames meet a closed pipe, and the
+    # run ends with a message and status 1 instead of hanging or crashing.
+    mkdir "$work/bin"
+    printf '#!/bin/sh\nexit 1\n' >"$work/bin/ffmpeg"
+    chmod +x "$work/bin/ffmpeg"
+    PATH="$work/bin:$PATH" "$tool" --video "$work/b.mp4" 2>"$work/err"
+    rc=$?
+    [ $rc -eq 1 ] || fail "failing encoder: status $rc"
+    grep -q "ffmpeg failed to write $work/b.mp4" "$work/err" || fail "failing encoder: $(tail -n 3 "$work/err")"
+    ;;
   deterministic)
     for run in 1 2; do
       "$tool" --wav "$work/$run.wav" --frame 1234 "$work/$run.png" --sheet "$work/$run-sheet.png" \

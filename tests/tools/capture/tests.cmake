@@ -5,11 +5,11 @@ target_link_libraries(capture_tests PRIVATE ulv GTest::gtest GTest::gtest_main)
 gtest_discover_tests(capture_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   PROPERTIES LABELS tools
   DISCOVERY_TIMEOUT 60)
-foreach(case help bad-options unwritable y4m-frames deterministic raw-digest)
+foreach(case help bad-options unwritable y4m-frames deterministic raw-digest video)
   add_test(NAME capture.${case}
            COMMAND bash ${capture_dir}/capture_cli_test.sh $<TARGET_FILE:ulvenrak-capture> ${case}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(capture.${case} PROPERTIES LABELS "tools;capture;e2e")
+  set_tests_properties(capture.${case} PROPERTIES LABELS "tools;capture;e2e" SKIP_RETURN_CODE 77)
 endforeach()
 
 # The whole capture under AddressSanitizer and UBSan (sanitizer builds only).
