@@ -23,6 +23,10 @@ void filter_kokko(uint8_t *frame, int32_t zoom, int32_t angle, int32_t blend);
 void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int32_t scale_x,
               int32_t scale_y, int32_t angle);
 void filter_reset();  // feedback buffer cleared on the next call (tests)
+// frame[i] = blend of previous[i] (p) and frame[i] (n) for i < count: blend 0
+// n/5 + p*90/100 limited to 255, blend 1 p/2 + n/2, any other n/10 +
+// p*90/100. The first step of filter_kokko; needs init_filter.
+void filter_blend(uint8_t *frame, const uint8_t *previous, int32_t count, int32_t blend);
 
 // Plasma (plasma.cpp).
 void init_plasma();

@@ -178,3 +178,30 @@ TEST(Rotozoom, writes_exactly_the_pixels_a_per_pixel_row_test_would_for_any_zoom
 }
 
 }  // namespace
+
+namespace {
+
+// Every pair of previous pixel p and new pixel n, for each blend, against the
+// rule: blend 0 n/5 + p*90/100 limited to 255, blend 1 p/2 + n/2, any other
+// n/10 + p*90/100. The frame is longer than a vector pass and not a multiple
+// of one, so that both the vector passes and the plain tail are checked.
+TEST(FilterBlend, every_pixel_pair_follows_its_blend) {
+  init_filter();
+  for (int blend : {0, 1, 2, 7}) {
+    std::vector<uint8_t> frame(65536 + 13), previous(65536 + 13);
+    for (size_t i = 0; i < frame.size(); i++) {
+      previous[i] = uint8_t(i >> 8);
+      frame[i] = uint8_t(i);
+    }
+    filter_blend(frame.data(), previous.data(), int32_t(frame.size()), blend);
+    for (size_t i = 0; i < frame.size(); i++) {
+      const int p = previous[i], n = uint8_t(i);
+      const int want = blend == 0 ? std::min(255, n / 5 + p * 90 / 100)
+                       : blend == 1 ? p / 2 + n / 2
+                                    : n / 10 + p * 90 / 100;
+      ASSERT_EQ(frame[i], want) << "blend " << blend << " p " << p << " n " << n;
+    }
+  }
+}
+
+}  // namespace
