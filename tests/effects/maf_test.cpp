@@ -2,6 +2,7 @@
 // rectangle it writes, and windows clamped into range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "effects/effects.h"
@@ -98,6 +99,35 @@ TEST_F(HorizMaf, window_outside_the_row_is_clamped_into_range) {
   // The whole buffer with a window past 639: clamped to 320, 255/320 = 0.
   horiz_maf(src.data(), dst.data(), 0, 0, 0, 0, 320, 192, 320, 5000);
   for (int i = 0; i < 61440; i++) ASSERT_EQ(dst[i], 0) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Random rows, widths and windows against the rule pixel by pixel: the
+// window of x is the w samples ending h = w/2 right of x, the part of it
+// inside the row summed after dividing each sample by w (truncated), and the
+// pixel is the sum's low byte; window 0 gives 0.
+TEST_F(HorizMaf, every_pixel_is_the_windowed_sum_of_divided_samples) {
+  uint32_t seed = 7;
+  auto rnd = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+  for (int round = 0; round < 200; round++) {
+    const int width = 1 + rnd(320), rows = 1 + rnd(4), window = rnd(5) ? rnd(40) : rnd(700) - 20;
+    const int sx = rnd(321 - width), sy = rnd(60), dx = rnd(321 - width), dy = 100 + rnd(60);
+    for (uint8_t &b : src) b = uint8_t(rnd(256));
+    std::fill(dst.begin(), dst.end(), uint8_t(0x33));
+    horiz_maf(src.data(), dst.data(), sx, sy, dx, dy, width, rows, 320, window);
+    const int w = std::min({std::max(window, 0), 639, width}), h = w / 2;
+    for (int r = 0; r < rows; r++)
+      for (int x = 0; x < width; x++) {
+        int sum = 0;
+        for (int k = std::max(0, x + h + 1 - w); k <= std::min(width - 1, x + h); k++)
+          sum += src[size_t((sy + r) * 320 + sx + k)] / w;
+        ASSERT_EQ(dst[size_t((dy + r) * 320 + dx + x)], w == 0 ? 0 : uint8_t(sum))
+            << "round " << round << " width " << width << " window " << window << " x " << x;
+      }
+  }
 }
 
 }  // namespace
