@@ -1,5 +1,7 @@
-// The capture's compute alone: the whole demo's sound and every frame,
-// converted to the 16-bit screen, with no output written; and the slowest
+// The capture's compute alone: the whole demo's sound and every frame's
+// 8-bit picture and palette (what the raw stream and its digest hold), with
+// no output written; the same with every frame converted to the 16-bit
+// screen as the live loop shows it; and the slowest
 // single frame of the timeline (effects plus conversion) against the live
 // loop's budget of 40 ms. Runs from the build folder, which holds data/.
 #include <benchmark/benchmark.h>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/timeline.h"
 #include "tools/capture/render.h"
 
 namespace {
@@ -29,11 +32,25 @@ void BM_capture_compute(benchmark::State &state) {
     capture_sound sound;
     render_sound(sound, end_position, max_frames);
     uint32_t sum = 0;
+    render_pictures(sound, [&](size_t) { sum += shown_buffer[96 * 320 + 160]; });
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_capture_compute)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_capture_compute_and_convert(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!ready(state)) return;
+    state.ResumeTiming();
+    capture_sound sound;
+    render_sound(sound, end_position, max_frames);
+    uint32_t sum = 0;
     render_frames(sound, [&](size_t, const capture_screen &s) { sum += s.pixels[120 * 320 + 160]; });
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_capture_compute)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_capture_compute_and_convert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_worst_frame(benchmark::State &state) {
   double worst = 0, total = 0;

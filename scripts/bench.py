@@ -144,8 +144,11 @@ def capture_table(build, work):
         r = subprocess.run([bench, "--benchmark_format=json"], cwd=build, capture_output=True, text=True,
                            check=True)
         for b in json.loads(r.stdout)["benchmarks"]:
-            if b["name"].startswith("BM_capture_compute"):
-                secs = b["cpu_time"] / 1e3  # milliseconds
+            if b["name"].startswith("BM_capture_compute_and_convert"):
+                secs = b["real_time"] / 1e3  # milliseconds
+                print("  compute and screen conversion   %6.2f s  %5.0fx real time" % (secs, DEMO_SECONDS / secs))
+            elif b["name"].startswith("BM_capture_compute"):
+                secs = b["real_time"] / 1e3  # milliseconds
                 print("  compute alone (frames and sound) %6.2f s  %5.0fx real time" % (secs, DEMO_SECONDS / secs))
             if b["name"].startswith("BM_worst_frame"):
                 print("  slowest frame (effects and conversion) %.2f ms, %.0f %% of the 40 ms budget" % (

@@ -77,7 +77,8 @@ class ffmpeg_writer {
     if (!fp) fail(std::string("cannot write to ffmpeg: ") + std::strerror(errno));
     frames_ = std::make_unique<y4m_thread>(fp, "ffmpeg's input", scale);
   }
-  void frame(const capture_screen &s) { frames_->frame(s); }
+  // Queues the frame the capture has just computed.
+  void frame() { frames_->frame(); }
   // True when every frame reached ffmpeg and it succeeded.
   bool finish() {
     const bool written = frames_->finish();

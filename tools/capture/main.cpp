@@ -189,13 +189,13 @@ int main(int argc, char **argv) {
   progress bar(sound.positions.size(), video != nullptr);
   std::vector<uint8_t> rgb;
   bool failed = false;
-  if (pictures) render_frames(sound, [&](size_t k, const capture_screen &s) {
-    if (video) video->frame(s);
-    if (y4m) y4m->frame(s);
+  if (pictures) render_pictures(sound, [&](size_t k) {
+    if (video) video->frame();
+    if (y4m) y4m->frame();
     if (raw) raw->frame(sound, k);
     for (size_t i = 0; i < o.frames.size(); i++)
       if (frame_of[i] == k) {
-        screen_rgb(s, 1, rgb);
+        screen_rgb(frames_screen(), 1, rgb);
         const std::string e = write_png(o.frames[i].path, rgb.data(), 320, 240);
         if (!e.empty()) {  // the other outputs go on; the exit status says it
           std::fprintf(stderr, "ulvenrak-capture: cannot write %s: %s\n", o.frames[i].path.c_str(), e.c_str());
@@ -204,7 +204,7 @@ int main(int argc, char **argv) {
       }
     if (!o.sheet.empty())
       for (size_t i = 0; i < sheet_count; i++)
-        if (sheet_frame[i] == k) sheet.add(i, sound.positions[k], s);
+        if (sheet_frame[i] == k) sheet.add(i, sound.positions[k], frames_screen());
     bar.update(k + 1, sound.positions[k]);
   });
 

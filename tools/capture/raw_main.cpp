@@ -54,7 +54,7 @@ int main(int argc, char **argv) {
   capture_sound sound;
   if (!render_sound(sound, demo_end_position, size_t(30) * 60 * capture_fps))
     return fail("data/tehas2.mod: the song does not reach position 2548 within 30 minutes");
-  render_frames(sound, [&](size_t k, const capture_screen &) { raw.frame(sound, k); });
+  render_pictures(sound, [&](size_t k) { raw.frame(sound, k); });
   if (!raw.finish()) return fail(raw.error());
   if (digest) std::printf("%s\n", raw.digest().c_str());
   std::fflush(stdout);  // not flushed at exit by every runtime

@@ -15,6 +15,7 @@ namespace {
 timeline_state frame_state;     // the live loop's timeline state
 int32_t frame_time;             // demo_time of the last frame, 20 ms units
 capture_screen screen;          // cleared once, like the live screen
+bool screen_current = false;    // screen holds the last computed frame
 
 }  // namespace
 
@@ -57,14 +58,32 @@ void frames_begin() {
   frame_state = timeline_state{};
   frame_time = 0;
   std::memset(screen.pixels, 0, sizeof screen.pixels);
+  screen_current = false;
+}
+
+void frames_compute(int32_t position) {
+  frame_time += 2;  // 40 ms a frame
+  compute_frame(frame_state, position, frame_time, frame_video_steps(frame_state, frame_time));
+  screen_current = false;
+}
+
+const capture_screen &frames_screen() {
+  if (!screen_current) {
+    const screen_target target{screen.pixels, screen_width * 2, 0xF800, 0x07E0, 0x001F};
+    convert_buffer(shown_buffer, target, screen_palette);
+    screen_current = true;
+  }
+  return screen;
 }
 
 const capture_screen &frames_next(int32_t position) {
-  frame_time += 2;  // 40 ms a frame
-  compute_frame(frame_state, position, frame_time, frame_video_steps(frame_state, frame_time));
-  const screen_target target{screen.pixels, screen_width * 2, 0xF800, 0x07E0, 0x001F};
-  convert_buffer(shown_buffer, target, screen_palette);
-  return screen;
+  frames_compute(position);
+  return frames_screen();
+}
+
+void frames_picture(capture_picture &out) {
+  std::memcpy(out.pixels, shown_buffer, sizeof out.pixels);
+  std::memcpy(out.palette, screen_palette, sizeof out.palette);
 }
 
 void rgb565_to_rgb(uint16_t p, uint8_t rgb[3]) {

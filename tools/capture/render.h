@@ -30,6 +30,14 @@ struct capture_screen {
   uint16_t pixels[240 * 320];
 };
 
+// A computed frame before the screen conversion: the 320x192 8-bit picture
+// (shown at rows picture_top.. of the screen, black around it) and the
+// RGB565 palette it is shown with.
+struct capture_picture {
+  uint8_t pixels[320 * 192];
+  uint16_t palette[256];
+};
+
 // Replays the frames: calls show(k, screen) for each frame k in order.
 // Frame k is computed at demo_time 2 * (k + 1), 40 ms apart. The frames
 // draw from the random generator: a second replay repeats the first only
@@ -37,14 +45,32 @@ struct capture_screen {
 template <typename F>
 void render_frames(const capture_sound &sound, F show);
 
+// Replays the frames without converting them: calls show(k) for each frame
+// k in order, which reads the frame through frames_screen (converted on the
+// first call) or frames_picture.
+template <typename F>
+void render_pictures(const capture_sound &sound, F show);
+
 // Internals of render_frames (one frame of the live loop).
 void frames_begin();
-const capture_screen &frames_next(int32_t position);
+void frames_compute(int32_t position);     // the next frame's picture and palette
+const capture_screen &frames_screen();     // the frame converted to the screen
+const capture_screen &frames_next(int32_t position);  // both
+void frames_picture(capture_picture &out);  // a copy of the frame's picture and palette
 
 template <typename F>
 void render_frames(const capture_sound &sound, F show) {
   frames_begin();
   for (size_t k = 0; k < sound.positions.size(); k++) show(k, frames_next(sound.positions[k]));
+}
+
+template <typename F>
+void render_pictures(const capture_sound &sound, F show) {
+  frames_begin();
+  for (size_t k = 0; k < sound.positions.size(); k++) {
+    frames_compute(sound.positions[k]);
+    show(k);
+  }
 }
 
 // 8-bit RGB of an RGB565 pixel, each component widened with its top bits.

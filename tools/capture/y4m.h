@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/capture/fail.h"
+#include "core/palette.h"
 #include "tools/capture/render.h"
 
 // YUV4MPEG2 writer, 4:2:0, BT.601 limited range.
@@ -37,30 +38,40 @@ class y4m_writer {
     path_ = name;
     for (int x = 0; x < 160 * scale; x++) chroma_col_.push_back(2 * x / scale);
   }
-  void frame(const capture_screen &s) {
+  // One frame from its 8-bit picture and palette: each palette entry's
+  // RGB565 colour through the tables, the border black (RGB565 0), as the
+  // screen shows it.
+  void frame(const capture_picture &pic) {
+    uint8_t y_of[256], u_of[256], v_of[256];
+    for (int i = 0; i < 256; i++) {
+      y_of[i] = lut_y_[pic.palette[i]];
+      u_of[i] = lut_u_[pic.palette[i]];
+      v_of[i] = lut_v_[pic.palette[i]];
+    }
     const int w = 320 * scale_, h = 240 * scale_, cw = w / 2, ch = h / 2;
     plane_.resize(size_t(w) * h + 2 * size_t(cw) * ch);
     uint8_t *yp = plane_.data(), *up = yp + size_t(w) * h, *vp = up + size_t(cw) * ch;
     // Luma: one screen row widened to w, then repeated for scale rows.
     for (int y = 0; y < 240; y++) {
-      const uint16_t *src = &s.pixels[y * 320];
       uint8_t *row = yp + size_t(y) * scale_ * w;
-      if (scale_ == 1)
-        luma_row<1>(src, row);
+      const uint8_t *src = picture_row(pic, y);
+      if (src == nullptr)
+        std::memset(row, lut_y_[0], size_t(w));
+      else if (scale_ == 1)
+        luma_row<1>(src, y_of, row);
       else if (scale_ == 2)
-        luma_row<2>(src, row);
+        luma_row<2>(src, y_of, row);
       else
         for (int x = 0, o = 0; x < 320; x++)
-          for (int k = 0; k < scale_; k++) row[o++] = lut_y_[src[x]];
+          for (int k = 0; k < scale_; k++) row[o++] = y_of[src[x]];
       for (int k = 1; k < scale_; k++) std::memcpy(row + size_t(k) * w, row, size_t(w));
     }
     // Chroma: the screen pixel under the top-left of each 2x2 block.
     for (int y = 0; y < ch; y++) {
-      const uint16_t *src = &s.pixels[(2 * y / scale_) * 320];
+      const uint8_t *src = picture_row(pic, 2 * y / scale_);
       for (int x = 0; x < cw; x++) {
-        const uint16_t p = src[chroma_col_[size_t(x)]];
-        up[size_t(y) * cw + x] = lut_u_[p];
-        vp[size_t(y) * cw + x] = lut_v_[p];
+        up[size_t(y) * cw + x] = src ? u_of[src[chroma_col_[size_t(x)]]] : lut_u_[0];
+        vp[size_t(y) * cw + x] = src ? v_of[src[chroma_col_[size_t(x)]]] : lut_v_[0];
       }
     }
     std::fputs("FRAME\n", fp_);
@@ -87,11 +98,16 @@ class y4m_writer {
     if (!fp) fail("cannot write " + path + ": " + std::strerror(errno));
     return fp;
   }
-  // One screen row of 320 pixels as luma, each pixel S times.
+  // The picture's row at screen row y, null on the border.
+  static const uint8_t *picture_row(const capture_picture &pic, int y) {
+    if (y < picture_top || y >= picture_top + picture_rows) return nullptr;
+    return &pic.pixels[(y - picture_top) * 320];
+  }
+  // One picture row of 320 pixels as luma, each pixel S times.
   template <int S>
-  void luma_row(const uint16_t *src, uint8_t *row) const {
+  static void luma_row(const uint8_t *src, const uint8_t *y_of, uint8_t *row) {
     for (int x = 0; x < 320; x++)
-      for (int k = 0; k < S; k++) row[S * x + k] = lut_y_[src[x]];
+      for (int k = 0; k < S; k++) row[S * x + k] = y_of[src[x]];
   }
 
   FILE *fp_;
@@ -111,10 +127,12 @@ class y4m_thread {
       : writer_(std::make_unique<y4m_writer>(path, scale)), thread_([this] { run(); }) {}
   y4m_thread(FILE *fp, const std::string &name, int scale)
       : writer_(std::make_unique<y4m_writer>(fp, name, scale)), thread_([this] { run(); }) {}
-  void frame(const capture_screen &s) {
+  // Queues the frame the capture has just computed (frames_picture).
+  void frame() {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return queue_.size() < max_queued; });
-    queue_.push_back(s);
+    queue_.emplace_back();
+    frames_picture(queue_.back());
     ready_.notify_one();
   }
   // Writes the queued frames and closes the output: false when a write
@@ -146,17 +164,17 @@ class y4m_thread {
       std::unique_lock<std::mutex> lock(mutex_);
       ready_.wait(lock, [this] { return !queue_.empty() || done_; });
       if (queue_.empty()) return;
-      const capture_screen s = queue_.front();
+      const capture_picture pic = queue_.front();
       queue_.pop_front();
       room_.notify_one();
       lock.unlock();
-      writer_->frame(s);
+      writer_->frame(pic);
     }
   }
   std::unique_ptr<y4m_writer> writer_;  // large: three 64 KB tables
   std::mutex mutex_;
   std::condition_variable ready_, room_;
-  std::deque<capture_screen> queue_;
+  std::deque<capture_picture> queue_;
   bool done_ = false;
   std::thread thread_;
 };
