@@ -268,9 +268,9 @@ TEST_F(Modplay, the_random_vibrato_waveform_is_the_same_on_every_load) {
 TEST_F(Modplay, bad_files_are_named_by_what_is_wrong) {
   const std::vector<uint8_t> good = tiny().bytes();
   std::vector<uint8_t> unknown = good, binary = good;
-  std::memcpy(&unknown[1080], "ABCD", 4);
-  std::memcpy(&binary[1080], "\x01\x02\x03\x04", 4);
-  std::vector<uint8_t> cut_patterns(good.begin(), good.begin() + 1084 + 500);
+  std::memcpy(&unknown[pt_mod_id_at], "ABCD", 4);
+  std::memcpy(&binary[pt_mod_id_at], "\x01\x02\x03\x04", 4);
+  std::vector<uint8_t> cut_patterns(good.begin(), good.begin() + pt_mod_header_size + 500);
   std::vector<uint8_t> cut_samples(good.begin(), good.end() - 1);
   mkdir((temp_dir() + "/dir.mod").c_str(), 0755);
   const std::string huge = write_file("huge.mod", good);
@@ -310,7 +310,7 @@ TEST_F(Modplay, info_lists_title_format_length_orders_and_samples) {
   m.samples[2].loopstart = 16;
   m.samples[2].looplen = 32;
   std::vector<uint8_t> b = m.bytes();
-  std::memcpy(&b[20 + 30], "bass\x01", 5);  // sample 2's name with a control byte
+  std::memcpy(&b[pt_sample_header_at(2)], "bass\x01", 5);  // sample 2's name with a control byte
   module_file f;
   ASSERT_EQ(read_module(write_file("info.mod", b), f), "");
   const std::string info = module_info(f, measure_song(f, true, 0), true);
