@@ -55,6 +55,9 @@ bool open_device(int channels) {
   return false;
 }
 
+// The reading the command line asks for.
+reading reading_of(const play_options &o) { return reading{o.accurate, o.separation, o.linear}; }
+
 std::string base_name(const std::string &path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -77,7 +80,7 @@ status_info current_status(const module_file &m, const song_length &len, bool pa
 // user quit.
 bool play(const module_file &m, const song_length &len, const play_options &o, bool keys, bool show) {
   SDL_LockAudio();
-  load_module(m, reading{o.accurate, o.separation, o.linear}, o.start);
+  load_module(m, reading_of(o), o.start);
   playing.loop = o.loop;
   playing.start = o.start;
   playing.ended = false;
@@ -141,7 +144,7 @@ bool play(const module_file &m, const song_length &len, const play_options &o, b
 bool render(const module_file &m, const play_options &o, SNDFILE *wav) {
   render_state st;
   st.start = o.start;
-  load_module(m, reading{o.accurate, o.separation, o.linear}, o.start);
+  load_module(m, reading_of(o), o.start);
   const int channels = output_channels();
   int16_t block[16384];
   while (!st.ended) {
