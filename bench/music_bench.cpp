@@ -48,30 +48,27 @@ BENCHMARK(BM_mix_per_sample)->Arg(4)->Arg(8)->Arg(32);
 // 8 KiB each; rendered for 3 minutes of output (9000 ticks).
 std::vector<uint8_t> make_module() {
   const int channels = 4, patterns = 32;
-  std::vector<uint8_t> m(1084, 0);
+  std::vector<uint8_t> m(pt_mod_header_size, 0);
   for (int s = 1; s <= 16; s++) {
-    uint8_t *h = &m[20 + 30 * (s - 1)];
-    h[22] = 8192 / 2 >> 8;
-    h[23] = uint8_t(8192 / 2);
-    h[25] = 48;
-    h[27] = 64;                        // repeat start 128 bytes
-    h[28] = (8192 - 128) / 2 >> 8;     // repeat to the end
-    h[29] = uint8_t((8192 - 128) / 2);
+    pt_sample_header h;
+    h.length = 8192;
+    h.volume = 48;
+    h.loopstart = 128;
+    h.looplen = 8192 - 128;  // repeat to the end
+    pt_write_sample_header(m.data(), s, h);
   }
-  m[950] = patterns;
-  for (int k = 0; k < patterns; k++) m[952 + k] = uint8_t(k);
-  std::memcpy(&m[1080], "M.K.", 4);
+  m[pt_mod_songlen_at] = patterns;
+  for (int k = 0; k < patterns; k++) m[pt_mod_order_at + size_t(k)] = uint8_t(k);
+  std::memcpy(&m[pt_mod_id_at], "M.K.", pt_mod_id_size);
   const uint8_t effects[][2] = {{0, 0}, {1, 2}, {2, 2}, {4, 0x46}, {0xA, 0x02}, {0, 0x37}, {3, 8}, {0xC, 40}};
   for (int p = 0; p < patterns; p++)
-    for (int r = 0; r < 64; r++)
+    for (int r = 0; r < pt_mod_rows; r++)
       for (int c = 0; c < channels; c++) {
         const int s = 1 + (p + c) % 16;
         const int period = (r % 2) ? 0 : 856 - 20 * ((p * 3 + r + c * 5) % 30);
         const uint8_t *e = effects[(r + c + p) % 8];
-        m.push_back(uint8_t((s & 0xF0) | (period >> 8)));
-        m.push_back(uint8_t(period & 255));
-        m.push_back(uint8_t(((s & 15) << 4) | e[0]));
-        m.push_back(e[1]);
+        m.resize(m.size() + pt_mod_cell_size);
+        pt_write_cell(&m[m.size() - pt_mod_cell_size], s, period, e[0], e[1]);
       }
   for (int s = 1; s <= 16; s++)
     for (int k = 0; k < 8192; k++) m.push_back(uint8_t((k * s) & 255));

@@ -16,10 +16,11 @@ uint8_t *musakki, *dd, *na_eka, *na_toka, *onnettomuus, *paa, *siunaus, *ukko, *
     *ulvenrak;
 size_t musakki_size;
 
-// Minimum sizes: a one-bit frame is 8000 bytes; the gear texture 256x256;
+// Minimum sizes: the module its header (which then gives the whole size,
+// pt_module_size); a one-bit frame is 8000 bytes; the gear texture 256x256;
 // the strips use the first 47 rows of 448 bytes; the end picture 320x192.
 const data_file data_files[data_file_count] = {
-    {"data/tehas2.mod", &musakki, 1084},
+    {"data/tehas2.mod", &musakki, pt_mod_header_size},
     {"data/dd.raw", &dd, 80 * 8000},
     {"data/na_eka.raw", &na_eka, 40 * 8000},
     {"data/na_toka.raw", &na_toka, 40 * 8000},

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "music/loader.h"
+#include "music/modformat.h"
 
 // One pointer per file, null until readall() has loaded it.
 extern uint8_t *musakki;      // data/tehas2.mod, the tracker module

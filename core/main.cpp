@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/data.h"
 #include "core/frame_loop.h"
@@ -13,6 +12,7 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "sound/sd.h"
+#include "sound/sdl_device.h"
 
 namespace {
 
@@ -23,11 +23,7 @@ constexpr Uint32 start_wait_ms = 5000;
 // driver so that the music clock, and with it the timeline, still runs.
 void open_sound() {
   if (mzx_init()) return;
-  std::fprintf(stderr, "ulvenrak: cannot open the sound device (%s); playing silently\n",
-               SDL_GetError());
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  sd_fall_back_to_dummy("ulvenrak", "cannot open the sound device");
   if (!mzx_init()) std::fprintf(stderr, "ulvenrak: the silent audio driver failed too\n");
 }
 

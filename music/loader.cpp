@@ -84,13 +84,11 @@ int32_t rb_word() {
 }
 void rb_skip(int32_t n) { rb_ofs += n; }
 
-constexpr size_t header_size = 1084;
-
 // Rewrites 64 x channels cells in place: sample number, note index, command,
 // parameter.
 void pt_unpackpattern(uint8_t *cell, int32_t channels) {
   const uint16_t *row0 = pt_periods[0];
-  for (int32_t c = 0; c < 64 * channels; c++, cell += 4) {
+  for (int32_t c = 0; c < pt_mod_rows * channels; c++, cell += pt_mod_cell_size) {
     const uint8_t b0 = cell[0], b1 = cell[1], b2 = cell[2];
     const int period = (b0 & 15) * 256 + b1;
     int sample = (b0 & 0xF0) | (b2 >> 4);
@@ -123,14 +121,16 @@ const char *pt_errorstr = "";
 
 int pt_takemod(uint8_t *module, size_t size) {
   pt_channels = 0;
-  if (size < header_size) {  // mended: nothing is read from a cut header
+  if (size < pt_mod_header_size) {  // mended: nothing is read from a cut header
     pt_errorstr = "pt_takemod error: module header is truncated!";
     return 0;
   }
   rb_src = module;
-  rb_ofs = 20;  // the title is not read
-  for (int s = 1; s <= 31; s++) {
-    rb_skip(22);
+  // The reader walks the header field by field in the order modformat.h
+  // lists them.
+  rb_ofs = int32_t(pt_mod_sample_headers_at);  // the title is not read
+  for (int s = 1; s <= pt_mod_samples; s++) {
+    rb_skip(int32_t(pt_sh_name_size));
     pt_slen[s] = 2 * rb_word();
     pt_finetune[s] = rb_byte() & 15;  // the high nibble is ignored
     const int v = rb_byte();
@@ -144,8 +144,8 @@ int pt_takemod(uint8_t *module, size_t size) {
   pt_songlen = uint8_t(len <= 128 ? len : 128);
   const int r = rb_byte();
   pt_repstart = r < 127 ? r : 0;
-  for (int k = 0; k < 128; k++) pt_order[k] = rb_byte();
-  for (int k = 0; k < 4; k++) pt_modid[k] = char(rb_byte());
+  for (size_t k = 0; k < pt_mod_order_size; k++) pt_order[k] = rb_byte();
+  for (size_t k = 0; k < pt_mod_id_size; k++) pt_modid[k] = char(rb_byte());
   pt_modid[4] = 0;
 
   const int32_t channels = pt_channels_for_id(reinterpret_cast<const uint8_t *>(pt_modid));
@@ -153,22 +153,17 @@ int pt_takemod(uint8_t *module, size_t size) {
     pt_errorstr = "pt_takemod error: unknown module type!";
     return 0;
   }
-  pt_lastpattern = 0;
-  for (uint8_t o : pt_order)
-    if (o > pt_lastpattern) pt_lastpattern = o;
+  pt_lastpattern = uint8_t(pt_highest_pattern(module));
 
   // Mended: a module that ends before its patterns or sample data do is
   // rejected before anything is rewritten or registered. A module longer than
   // it needs is fine (real files often carry trailing bytes).
-  const size_t pattern_bytes = size_t(channels) * 256;
-  const size_t patterns_end = header_size + (size_t(pt_lastpattern) + 1) * pattern_bytes;
-  if (size < patterns_end) {
+  const size_t pattern_bytes = pt_pattern_bytes(channels);
+  if (size < pt_mod_header_size + (size_t(pt_lastpattern) + 1) * pattern_bytes) {
     pt_errorstr = "pt_takemod error: patterns are truncated!";
     return 0;
   }
-  size_t samples_end = patterns_end;
-  for (int s = 1; s <= 31; s++) samples_end += size_t(pt_slen[s]);
-  if (size < samples_end) {
+  if (size < pt_module_size(module, size)) {
     pt_errorstr = "pt_takemod error: sample data is truncated!";
     return 0;
   }
@@ -178,7 +173,7 @@ int pt_takemod(uint8_t *module, size_t size) {
     pt_unpackpattern(pt_patterns[k], channels);
     rb_skip(int32_t(pattern_bytes));
   }
-  for (int s = 1; s <= 31; s++) {
+  for (int s = 1; s <= pt_mod_samples; s++) {
     if (pt_slen[s] == 0) continue;
     // Loop bytes past the sample's end are passed as read; the mixer never
     // reads outside the sample.

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "music/modformat.h"  // the file layout, format ids and module size
+
 constexpr int pt_notes = 84;  // note indices 0..83; 84 means no note
 // Amiga periods [finetune row][note]: rows 0..7 finetune 0..+7, rows 8..15
 // finetune -8..-1; notes 0..83 from the lowest pitch up, entry 84 repeats
@@ -21,18 +23,6 @@ extern uint8_t pt_lastpattern;
 // still names a pattern slot; only 0..pt_lastpattern are set.
 extern uint8_t *pt_patterns[256];
 extern const char *pt_errorstr;
-
-// Largest module this loader reads: the header, 256 patterns (an order
-// byte names 0..255) of 32 channels, 31 samples of 65535 words. 6161406 bytes.
-constexpr size_t pt_largest_module = 1084 + size_t(256) * 32 * 256 + size_t(31) * 2 * 65535;
-
-// Channel count for a 4-byte format id, 0 when it is not a known id.
-int pt_channels_for_id(const uint8_t *id);
-
-// Bytes a module needs according to its own header: patterns and sample data
-// included. Returns 1084 (the header) when size is below that or the id is
-// unknown. Used by the data loader to reject truncated files.
-size_t pt_module_size(const uint8_t *module, size_t size);
 
 // Parses the module in place (patterns unpacked to note indices) and
 // registers its samples through the hooks. Returns 1 on success, 0 on an

@@ -1,5 +1,6 @@
-// Format ids and the size a module's own header implies.
-#include "music/loader.h"
+// Format ids and the size a module's own header implies; the layout itself
+// is in modformat.h.
+#include "music/modformat.h"
 
 #include <cstring>
 
@@ -18,11 +19,6 @@ constexpr mod_type pt_modtypes[] = {
     {"28CH", 28}, {"30CH", 30}, {"32CH", 32}, {"STOP", 0},
 };
 
-constexpr size_t header_size = 1084;      // title, 31 sample headers, song, order, id
-constexpr size_t sample_headers_at = 20;  // 31 headers of 30 bytes
-constexpr size_t order_at = 952;
-constexpr size_t id_at = 1080;
-
 }  // namespace
 
 int pt_channels_for_id(const uint8_t *id) {
@@ -33,17 +29,18 @@ int pt_channels_for_id(const uint8_t *id) {
   return 0;
 }
 
-size_t pt_module_size(const uint8_t *module, size_t size) {
-  if (size < header_size) return header_size;
-  const int channels = pt_channels_for_id(module + id_at);
-  if (channels == 0) return header_size;
+int pt_highest_pattern(const uint8_t *module) {
   int last = 0;  // every order entry counts, also beyond the song length
-  for (int i = 0; i < 128; i++)
-    if (module[order_at + i] > last) last = module[order_at + i];
-  size_t need = header_size + size_t(last + 1) * size_t(channels) * 256;
-  for (int s = 0; s < 31; s++) {
-    const uint8_t *h = module + sample_headers_at + 30 * s;
-    need += 2 * size_t(h[22] * 256 + h[23]);  // length in words
-  }
+  for (size_t i = 0; i < pt_mod_order_size; i++)
+    if (module[pt_mod_order_at + i] > last) last = module[pt_mod_order_at + i];
+  return last;
+}
+
+size_t pt_module_size(const uint8_t *module, size_t size) {
+  if (size < pt_mod_header_size) return pt_mod_header_size;
+  const int channels = pt_channels_for_id(module + pt_mod_id_at);
+  if (channels == 0) return pt_mod_header_size;
+  size_t need = pt_mod_header_size + size_t(pt_highest_pattern(module) + 1) * pt_pattern_bytes(channels);
+  for (int s = 1; s <= pt_mod_samples; s++) need += pt_read_sample_header(module, s).length;
   return need;
 }

@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "music/mzx.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
@@ -44,6 +47,14 @@ int sd_dsp16_init(int rate, int, int) {
   sd_mix_setfunctions();
   sd_devicename = "SDL audio";
   return 1;
+}
+
+bool sd_fall_back_to_dummy(const char *program, const char *what) {
+  std::fprintf(stderr, "%s: %s (%s); playing silently\n", program, what, SDL_GetError());
+  SDL_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 const SDL_AudioSpec &sd_dsp16_request() { return sd_dsp16_spec; }

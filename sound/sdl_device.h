@@ -10,6 +10,13 @@
 // per block.
 int sd_dsp16_init(int rate, int unused1, int unused2);
 
+// After a sound device failed to open: prints "PROGRAM: WHAT (SDL's
+// reason); playing silently" on stderr, closes SDL's audio, switches SDL to
+// its dummy audio driver (no sound, the callback still called at the
+// device's pace) and starts the audio subsystem again. Returns whether it
+// started; the caller then opens its device once more.
+bool sd_fall_back_to_dummy(const char *program, const char *what);
+
 // The request last handed to SDL_OpenAudio (tests).
 const SDL_AudioSpec &sd_dsp16_request();
 // Program-start state: rate 44100, empty request (tests).

@@ -7,27 +7,27 @@
 #include <cstring>
 
 #include "core/data.h"
+#include "music/modformat.h"
 
 namespace fixture {
 namespace {
 
-constexpr size_t header = 1084;
+constexpr size_t pattern_bytes = pt_pattern_bytes(4);
 
 std::vector<uint8_t> module_with_patterns(int patterns, const std::vector<uint8_t> &order) {
-  std::vector<uint8_t> m(header + size_t(patterns) * 1024, 0);
+  std::vector<uint8_t> m(pt_mod_header_size + size_t(patterns) * pattern_bytes, 0);
   std::memcpy(m.data(), "fixture", 7);
-  m[950] = uint8_t(order.size());  // song length
-  m[951] = 0;                      // restart position
-  std::copy(order.begin(), order.end(), m.begin() + 952);
-  std::memcpy(m.data() + 1080, "M.K.", 4);
+  m[pt_mod_songlen_at] = uint8_t(order.size());
+  m[pt_mod_restart_at] = 0;
+  std::copy(order.begin(), order.end(), m.begin() + pt_mod_order_at);
+  std::memcpy(m.data() + pt_mod_id_at, "M.K.", pt_mod_id_size);
   return m;
 }
 
-// Sets the effect of channel ch, row r of pattern k (4 channels).
+// Sets the effect of channel ch, row r of pattern k (4 channels), no note.
 void set_effect(std::vector<uint8_t> &m, int k, int r, int ch, int cmd, int param) {
-  uint8_t *cell = m.data() + header + size_t(k) * 1024 + size_t(r * 4 + ch) * 4;
-  cell[2] = uint8_t(cmd);
-  cell[3] = uint8_t(param);
+  const size_t at = pt_mod_header_size + size_t(k) * pattern_bytes + size_t(r * 4 + ch) * pt_mod_cell_size;
+  pt_write_cell(&m[at], 0, 0, cmd, param);
 }
 
 }  // namespace

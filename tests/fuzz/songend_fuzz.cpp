@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   m.bytes.assign(data + 2, data + size);
   m.bytes.shrink_to_fit();
   if (!check_module(m).empty()) return 0;
-  const int songlen = m.bytes[950] < 128 ? m.bytes[950] : 128;
+  const int songlen = song_positions(m);
   if (songlen == 0 || start >= songlen) return 0;  // refused by modplay before playing
 
   const song_length len = measure_song(m, accurate, start);

@@ -8,6 +8,7 @@
 
 #include "core/rng.h"
 #include "music/loader.h"
+#include "music/modformat.h"
 #include "music/mzx.h"
 #include "music/player.h"
 #include "sound/mixer.h"
@@ -36,38 +37,33 @@ struct module {
   std::vector<uint8_t> cells;  // file cells, patterns x 64 x channels x 4
 
   explicit module(int channels_ = 4, int patterns_ = 1) : channels(channels_), patterns(patterns_) {
-    cells.assign(size_t(patterns) * 64 * channels * 4, 0);
+    cells.assign(size_t(patterns) * pt_pattern_bytes(channels), 0);
   }
   // A cell as the file stores it: sample 0..255, period 0..4095.
   void cell(int pattern, int row, int ch, int sample, int period, int cmd, int par) {
-    uint8_t *c = &cells[(size_t(pattern) * 64 * channels + size_t(row) * channels + ch) * 4];
-    c[0] = uint8_t((sample & 0xF0) | ((period >> 8) & 15));
-    c[1] = uint8_t(period & 255);
-    c[2] = uint8_t(((sample & 15) << 4) | (cmd & 15));
-    c[3] = uint8_t(par);
+    const size_t at = size_t(pattern) * pt_pattern_bytes(channels) + (size_t(row) * channels + ch) * pt_mod_cell_size;
+    pt_write_cell(&cells[at], sample, period, cmd, par);
   }
   // The whole file; sample s's bytes are s, s+1, s+2, ... (mod 128).
   std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> b(1084, 0);
+    std::vector<uint8_t> b(pt_mod_header_size, 0);
     std::memcpy(b.data(), "test module", 11);
-    for (int s = 1; s <= 31; s++) {
-      uint8_t *h = &b[20 + 30 * (s - 1)];
+    for (int s = 1; s <= pt_mod_samples; s++) {
       const sample_header &sh = samples[s];
-      h[22] = uint8_t((sh.length / 2) >> 8);
-      h[23] = uint8_t(sh.length / 2);
-      h[24] = uint8_t(sh.finetune);
-      h[25] = uint8_t(sh.volume);
-      h[26] = uint8_t((sh.loopstart / 2) >> 8);
-      h[27] = uint8_t(sh.loopstart / 2);
-      h[28] = uint8_t((sh.looplen / 2) >> 8);
-      h[29] = uint8_t(sh.looplen / 2);
+      pt_sample_header h;
+      h.length = uint32_t(sh.length);
+      h.finetune = uint8_t(sh.finetune);
+      h.volume = uint8_t(sh.volume);
+      h.loopstart = uint32_t(sh.loopstart);
+      h.looplen = uint32_t(sh.looplen);
+      pt_write_sample_header(b.data(), s, h);
     }
-    b[950] = uint8_t(songlen);
-    b[951] = uint8_t(restart);
-    std::memcpy(&b[952], order, 128);
-    std::memcpy(&b[1080], id, 4);
+    b[pt_mod_songlen_at] = uint8_t(songlen);
+    b[pt_mod_restart_at] = uint8_t(restart);
+    std::memcpy(&b[pt_mod_order_at], order, pt_mod_order_size);
+    std::memcpy(&b[pt_mod_id_at], id, pt_mod_id_size);
     b.insert(b.end(), cells.begin(), cells.end());
-    for (int s = 1; s <= 31; s++)
+    for (int s = 1; s <= pt_mod_samples; s++)
       for (int k = 0; k < samples[s].length; k++)
         b.push_back(uint8_t(samples[s].fill >= 0 ? samples[s].fill : (s + k) & 127));
     return b;

@@ -240,7 +240,7 @@ TEST_F(Loader, a_failed_load_holds_the_rejected_header_and_no_pattern_or_hook) {
   other.order[0] = 3;
   other.samples[1] = {20, 5, 50, 6, 8, -1};
   std::vector<uint8_t> unknown = other.bytes(), cut_patterns = unknown;
-  std::memcpy(&unknown[1080], "8CHX", 4);
+  std::memcpy(&unknown[pt_mod_id_at], "8CHX", 4);
   cut_patterns.resize(1084 + 4 * 2048 - 1);  // needs 4 patterns of 2048 bytes and a sample
   other.order[0] = 0;
   std::vector<uint8_t> cut_samples = other.bytes();

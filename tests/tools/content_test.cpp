@@ -171,27 +171,22 @@ TEST(end_picture, has_bright_lettering_on_a_dark_ground) {
 
 // ---- the module ------------------------------------------------------------------------
 
-int word(const std::vector<uint8_t> &m, size_t at) { return m[at] * 256 + m[at + 1]; }
-
 TEST(module, is_an_8_channel_protracker_module_with_31_sample_headers) {
   const std::vector<uint8_t> m = load("tehas2.mod");
-  ASSERT_GT(m.size(), 1084u);
-  EXPECT_EQ(std::string(m.begin() + 1080, m.begin() + 1084), "8CHN");
-  int last = 0;
-  for (int i = 0; i < 128; i++) last = m[952 + size_t(i)] > last ? m[952 + size_t(i)] : last;
-  size_t size = 1084 + size_t(last + 1) * 8 * 256;
+  ASSERT_GT(m.size(), pt_mod_header_size);
+  EXPECT_EQ(std::string(m.begin() + pt_mod_id_at, m.begin() + pt_mod_header_size), "8CHN");
+  size_t size = pt_mod_header_size + size_t(pt_highest_pattern(m.data()) + 1) * pt_pattern_bytes(8);
   int used = 0;
-  for (int s = 0; s < 31; s++) {
-    SCOPED_TRACE(s + 1);
-    const size_t h = 20 + 30 * size_t(s);
-    const size_t len = 2 * size_t(word(m, h + 22));
-    const size_t loop_start = 2 * size_t(word(m, h + 26)), loop_len = 2 * size_t(word(m, h + 28));
-    EXPECT_LE(m[h + 25], 64) << "volume";
+  for (int s = 1; s <= pt_mod_samples; s++) {
+    SCOPED_TRACE(s);
+    const pt_sample_header h = pt_read_sample_header(m.data(), s);
+    const size_t len = h.length;
+    EXPECT_LE(h.volume, 64) << "volume";
     if (len == 0) continue;
     used++;
-    if (loop_len > 2) {
+    if (h.looplen > 2) {
       // The mixer plays the loop end byte itself: it must lie inside the sample.
-      EXPECT_LT(loop_start + loop_len, len);
+      EXPECT_LT(h.loopstart + h.looplen, len);
     } else {
       // A finished one-shot voice rests on byte 0: it must be silent.
       EXPECT_EQ(m[size + 0], 0);
@@ -208,7 +203,7 @@ TEST(module, is_an_8_channel_protracker_module_with_31_sample_headers) {
 // command, which the demo would not follow.
 TEST(module, reaches_position_2548_after_197_76_seconds_at_speed_6) {
   std::vector<uint8_t> m = load("tehas2.mod");
-  ASSERT_GT(m.size(), 1084u);
+  ASSERT_GT(m.size(), pt_mod_header_size);
   mzx_init_nodevice();
   ASSERT_TRUE(mzx_get(m.data(), m.size())) << pt_errorstr;
   pt_play();  // the first tick enters order 0, row 0: time 0
@@ -228,11 +223,10 @@ TEST(module, reaches_position_2548_after_197_76_seconds_at_speed_6) {
 
 TEST(module, every_note_lies_in_the_protracker_period_range) {
   const std::vector<uint8_t> m = load("tehas2.mod");
-  ASSERT_GT(m.size(), 1084u);
-  int last = 0;
-  for (int i = 0; i < 128; i++) last = m[952 + size_t(i)] > last ? m[952 + size_t(i)] : last;
+  ASSERT_GT(m.size(), pt_mod_header_size);
+  const size_t patterns_end = pt_mod_header_size + size_t(pt_highest_pattern(m.data()) + 1) * pt_pattern_bytes(8);
   int notes = 0;
-  for (size_t at = 1084; at < 1084 + size_t(last + 1) * 2048; at += 4) {
+  for (size_t at = pt_mod_header_size; at < patterns_end; at += pt_mod_cell_size) {
     const int period = (m[at] & 15) * 256 + m[at + 1];
     if (period == 0) continue;
     notes++;

@@ -23,6 +23,7 @@
 //   ^          cut: volume 0 (C00)
 //   "x..o"     hit string: one row per character, '.' is empty
 //   [ ... ]N   the tokens in brackets N times
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "gen.h"
+#include "music/modformat.h"
 #include "synth.h"
 
 namespace {
@@ -406,44 +408,39 @@ bool parse_score(compiler &c, const std::string &text) {
   return !c.failed;
 }
 
-void put16(bytes &b, size_t at, int v) {
-  b[at] = uint8_t(v >> 8);
-  b[at + 1] = uint8_t(v);
-}
-
 bytes write_module(const compiler &c) {
-  bytes m(1084, 0);
+  bytes m(pt_mod_header_size, 0);
   const char title[] = "tehas2";
   std::memcpy(m.data(), title, sizeof title - 1);
-  for (size_t s = 0; s < 31; s++) {
-    const size_t h = 20 + 30 * s;
-    if (s >= c.samples.size()) {
-      put16(m, h + 28, 1);
-      continue;
+  for (int s = 1; s <= pt_mod_samples; s++) {
+    pt_sample_header h;
+    h.looplen = 2;  // one word: no loop
+    if (size_t(s) <= c.samples.size()) {
+      const synth_sample &x = c.samples[size_t(s - 1)];
+      std::memcpy(&m[pt_sample_header_at(s)], x.name.data(), std::min(x.name.size(), pt_sh_name_size));
+      h.length = uint32_t(x.data.size());
+      h.finetune = 0;
+      h.volume = uint8_t(c.volumes[size_t(s)]);  // default volume
+      if (x.loop_len) {
+        h.loopstart = uint32_t(x.loop_start);
+        h.looplen = uint32_t(x.loop_len);
+      }
     }
-    const synth_sample &x = c.samples[s];
-    std::memcpy(&m[h], x.name.data(), x.name.size() < 22 ? x.name.size() : 22);
-    put16(m, h + 22, int(x.data.size() / 2));
-    m[h + 24] = 0;   // finetune
-    m[h + 25] = uint8_t(c.volumes[s + 1]);  // default volume
-    put16(m, h + 26, x.loop_len ? x.loop_start / 2 : 0);
-    put16(m, h + 28, x.loop_len ? x.loop_len / 2 : 1);
+    pt_write_sample_header(m.data(), s, h);
   }
-  m[950] = uint8_t(c.order.size());
-  m[951] = uint8_t(c.restart);
-  for (size_t i = 0; i < c.order.size(); i++) m[952 + i] = uint8_t(c.order[i]);
+  m[pt_mod_songlen_at] = uint8_t(c.order.size());
+  m[pt_mod_restart_at] = uint8_t(c.restart);
+  for (size_t i = 0; i < c.order.size(); i++) m[pt_mod_order_at + i] = uint8_t(c.order[i]);
   const char *id = c.channels == 4 ? "M.K." : c.channels == 6 ? "6CHN" : "8CHN";
-  std::memcpy(&m[1080], id, 4);
+  std::memcpy(&m[pt_mod_id_at], id, pt_mod_id_size);
   // Every pattern up to the highest order entry is stored.
   int last = 0;
   for (int o : c.order) last = o > last ? o : last;
   for (int k = 0; k <= last; k++) {
     for (const cell &x : c.patterns[size_t(k)].cells) {
       const int period = x.note >= 0 ? period_row0[x.note] : 0;
-      m.push_back(uint8_t((x.sample & 0xF0) | (period >> 8)));
-      m.push_back(uint8_t(period & 0xFF));
-      m.push_back(uint8_t(((x.sample & 15) << 4) | x.cmd));
-      m.push_back(uint8_t(x.param));
+      m.resize(m.size() + pt_mod_cell_size);
+      pt_write_cell(&m[m.size() - pt_mod_cell_size], x.sample, period, x.cmd, x.param);
     }
   }
   for (const synth_sample &s : c.samples)

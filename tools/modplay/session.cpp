@@ -56,9 +56,6 @@ void jump_to(int32_t pos) {
   }
 }
 
-constexpr size_t header_size = 1084;  // title, 31 sample headers, order list, id
-constexpr size_t id_offset = 1080;
-
 // Text of a fixed-size name field: up to the first zero byte, unprintable
 // bytes shown as '.', trailing blanks removed.
 std::string field_text(const uint8_t *p, size_t n) {
@@ -67,8 +64,6 @@ std::string field_text(const uint8_t *p, size_t n) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
-
-unsigned word_at(const std::vector<uint8_t> &b, size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; }
 
 // Called after each tick the callback has started: counts it, or ends the
 // song (or, with loop, goes on past its end).
@@ -120,22 +115,27 @@ std::string read_module(const std::string &path, module_file &m) {
   return check_module(m);
 }
 
+int song_positions(const module_file &m) {
+  return std::min<int>(m.bytes[pt_mod_songlen_at], int(pt_mod_order_size));
+}
+
 std::string check_module(module_file &m) {
   const size_t size = m.bytes.size();
-  if (size < header_size)
-    return "not a module: " + std::to_string(size) + " bytes, less than a module header (1084)";
-  const uint8_t *id = &m.bytes[id_offset];
+  if (size < pt_mod_header_size)
+    return "not a module: " + std::to_string(size) + " bytes, less than a module header (" +
+           std::to_string(pt_mod_header_size) + ")";
+  const uint8_t *id = &m.bytes[pt_mod_id_at];
   if (pt_channels_for_id(id) == 0) {
-    const bool printable = std::all_of(id, id + 4, [](uint8_t c) { return c >= 32 && c < 127; });
-    if (!printable) return "not a module: no format id at byte 1080";
-    return "unknown format id \"" + std::string(reinterpret_cast<const char *>(id), 4) + "\"";
+    const bool printable = std::all_of(id, id + pt_mod_id_size, [](uint8_t c) { return c >= 32 && c < 127; });
+    if (!printable) return "not a module: no format id at byte " + std::to_string(pt_mod_id_at);
+    return "unknown format id \"" + std::string(reinterpret_cast<const char *>(id), pt_mod_id_size) + "\"";
   }
   const size_t needed = pt_module_size(m.bytes.data(), size);
   if (size < needed)
     return "truncated: " + std::to_string(size) + " bytes of the " + std::to_string(needed) +
            " its header describes";
-  m.title = field_text(m.bytes.data(), 20);
-  for (int s = 1; s <= 31; s++) m.names[s] = field_text(&m.bytes[20 + 30 * size_t(s - 1)], 22);
+  m.title = field_text(m.bytes.data(), pt_mod_title_size);
+  for (int s = 1; s <= pt_mod_samples; s++) m.names[s] = field_text(pt_sample_name(m.bytes.data(), s), pt_sh_name_size);
   return "";
 }
 
@@ -188,28 +188,26 @@ std::string module_info(const module_file &m, const song_length &len, bool accur
   std::string out;
   out += "file      " + m.path + "\n";
   out += "title     " + m.title + "\n";
-  const uint8_t *id = &b[id_offset];
+  const uint8_t *id = &b[pt_mod_id_at];
   std::snprintf(line, sizeof line, "format    %.4s, %d channels\n", reinterpret_cast<const char *>(id),
                 pt_channels_for_id(id));
   out += line;
   std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s)\n", double(len.samples) / output_rate,
                 static_cast<long long>(len.ticks), accurate ? "format reading" : "as the demo");
   out += line;
-  const int songlen = std::min<int>(b[950], 128);
-  std::snprintf(line, sizeof line, "orders    %d, restart %d:", songlen, b[951]);
+  const int songlen = song_positions(m);
+  std::snprintf(line, sizeof line, "orders    %d, restart %d:", songlen, b[pt_mod_restart_at]);
   out += line;
-  for (int k = 0; k < songlen; k++) out += " " + std::to_string(b[952 + k]);
+  for (int k = 0; k < songlen; k++) out += " " + std::to_string(b[pt_mod_order_at + size_t(k)]);
   out += "\nsamples   number, name, length in bytes, volume, finetune, loop start + length\n";
-  for (int s = 1; s <= 31; s++) {
-    const size_t h = 20 + 30 * size_t(s - 1);
-    const unsigned length = 2 * word_at(b, h + 22);
-    if (length == 0 && m.names[s].empty()) continue;
-    const int fine = b[h + 24] & 15;
-    const unsigned loopstart = 2 * word_at(b, h + 26), looplen = 2 * word_at(b, h + 28);
-    std::snprintf(line, sizeof line, "  %2d  %-22s %6u  %2d  %+d", s, m.names[s].c_str(), length,
-                  std::min<int>(b[h + 25], 64), fine < 8 ? fine : fine - 16);
+  for (int s = 1; s <= pt_mod_samples; s++) {
+    const pt_sample_header h = pt_read_sample_header(b.data(), s);
+    if (h.length == 0 && m.names[s].empty()) continue;
+    const int fine = h.finetune & 15;
+    std::snprintf(line, sizeof line, "  %2d  %-22s %6u  %2d  %+d", s, m.names[s].c_str(), unsigned(h.length),
+                  std::min<int>(h.volume, 64), fine < 8 ? fine : fine - 16);
     out += line;
-    if (looplen > 2) out += "  " + std::to_string(loopstart) + " + " + std::to_string(looplen);
+    if (h.looplen > 2) out += "  " + std::to_string(h.loopstart) + " + " + std::to_string(h.looplen);
     out += "\n";
   }
   return out;

@@ -43,6 +43,10 @@ std::string read_module(const std::string &path, module_file &m);
 // the sample names on success.
 std::string check_module(module_file &m);
 
+// Order positions the song of a checked module plays: its song length byte,
+// at most 128.
+int song_positions(const module_file &m);
+
 // Loads a copy of m.bytes into the mixer's slots and the replayer (mixer
 // voices and slots reset first, hooks must be installed) with the chosen
 // reading, then places the player so that its next tick starts order

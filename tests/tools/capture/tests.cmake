@@ -1,10 +1,7 @@
 # The capture tool, on the demo's generated data in build/data.
 set(capture_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/capture)
-add_executable(capture_tests ${capture_dir}/capture_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/headless_env.cpp ${CMAKE_SOURCE_DIR}/tools/capture/render.cpp)
-target_link_libraries(capture_tests PRIVATE ulv GTest::gtest GTest::gtest_main)
-gtest_discover_tests(capture_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES LABELS tools
-  DISCOVERY_TIMEOUT 60)
+ulv_test(capture_tests SOURCES ${capture_dir}/capture_test.cpp LIBS capturelib LABELS tools
+  DIR ${CMAKE_BINARY_DIR})
 foreach(case help bad-options unwritable y4m-frames deterministic raw-digest video)
   add_test(NAME capture.${case}
            COMMAND bash ${capture_dir}/capture_cli_test.sh $<TARGET_FILE:ulvenrak-capture> ${case}

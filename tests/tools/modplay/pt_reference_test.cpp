@@ -83,7 +83,7 @@ struct fixture {
   void end_after(int row, int pattern = 0) { m.cell(pattern, row, 3, 0, 0, 0xB, 0); }
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> b = m.bytes();
-    size_t at = 1084 + m.cells.size();
+    size_t at = pt_mod_header_size + m.cells.size();
     for (int s = 1; s <= 31; s++) {
       if (wave[s])
         for (int k = 0; k < m.samples[s].length; k++) b[at + k] = uint8_t(wave_byte(wave[s], k));

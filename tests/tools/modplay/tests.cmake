@@ -1,14 +1,13 @@
 # The module player: its pieces and the whole program on tiny modules built
 # in code (gtest), and real modules against general module players.
+# Test files mirror tools/modplay: session, term, and main (the program).
 set(modplay_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/modplay)
-add_executable(modplay_tests ${modplay_tests_dir}/modplay_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/headless_env.cpp)
-target_link_libraries(modplay_tests PRIVATE modplaylib GTest::gtest GTest::gtest_main)
-target_include_directories(modplay_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+ulv_test(modplay_tests
+  SOURCES ${modplay_tests_dir}/session_test.cpp ${modplay_tests_dir}/term_test.cpp
+          ${modplay_tests_dir}/main_test.cpp
+  LIBS modplaylib LABELS tools DIR ${CMAKE_BINARY_DIR})
 target_compile_definitions(modplay_tests PRIVATE MODPLAY_BIN="$<TARGET_FILE:modplay>")
 add_dependencies(modplay_tests modplay)
-gtest_discover_tests(modplay_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES LABELS tools
-  DISCOVERY_TIMEOUT 60)
 
 # Real modules from Debian packages, rendered by modplay (both readings) and
 # by xmp and openmpt123, compared by song length and per-tick loudness
@@ -29,12 +28,8 @@ set_tests_properties(modplay.sdl_playing_threads PROPERTIES
 
 # The ProTracker reading against openmpt123 (a black-box reference player),
 # one tiny module built in code per behaviour; needs openmpt123.
-add_executable(pt_reference_tests ${modplay_tests_dir}/pt_reference_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/headless_env.cpp)
-target_link_libraries(pt_reference_tests PRIVATE modplaylib GTest::gtest GTest::gtest_main)
-target_include_directories(pt_reference_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-gtest_discover_tests(pt_reference_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES LABELS "tools;reference"
-  DISCOVERY_TIMEOUT 60)
+ulv_test(pt_reference_tests SOURCES ${modplay_tests_dir}/pt_reference_test.cpp
+  LIBS modplaylib LABELS tools reference DIR ${CMAKE_BINARY_DIR})
 
 # The real modules of the reference test (fetched by it into the main build,
 # named by ULV_REFERENCE_MODULES) and inputs that are not modules, through

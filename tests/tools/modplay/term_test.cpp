@@ -1,0 +1,57 @@
+// The module player's terminal side: the status line and the keys.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tools/modplay/term.h"
+
+namespace {
+
+// ---- Status line and keys ------------------------------------------------------
+
+TEST(ModplayStatus, status_line_shows_position_times_and_a_proportional_bar) {
+  struct {
+    int64_t elapsed, total;
+    bool paused;
+    std::string expected;
+  } cases[] = {
+      {0, 0, false, "a.mod  3/12 row 17  0:00 / 0:00  [....................]"},
+      {44100 * 61, 44100 * 122, false, "a.mod  3/12 row 17  1:01 / 2:02  [##########..........]"},
+      {44100 * 59 + 44099, 44100 * 600, true, "a.mod  3/12 row 17  0:59 / 10:00  [#...................] paused"},
+      {44100 * 700, 44100 * 600, false, "a.mod  3/12 row 17  11:40 / 10:00  [####################]"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.expected);
+    status_info s;
+    s.name = "a.mod";
+    s.position = 3;
+    s.positions = 12;
+    s.row = 17;
+    s.elapsed = c.elapsed;
+    s.total = c.total;
+    s.paused = c.paused;
+    EXPECT_EQ(format_status(s), c.expected);
+  }
+}
+
+TEST(ModplayKeys, keys_map_to_actions_and_take_their_whole_sequence) {
+  struct {
+    std::string in;
+    key_action action;
+    int used;
+  } cases[] = {
+      {" ", key_pause, 1},        {"q", key_quit, 1},         {"Q", key_quit, 1},
+      {"\x1b", key_quit, 1},      {"\x1b[C", key_next, 3},    {"\x1b[D", key_previous, 3},
+      {"\x1bOC", key_next, 3},    {"\x1bOD", key_previous, 3}, {"\x1b[A", key_none, 3},
+      {"x", key_none, 1},         {"", key_none, 0},          {"\x1b[Cq", key_next, 3},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    int used = -1;
+    EXPECT_EQ(read_key(c.in.data(), int(c.in.size()), used), c.action);
+    EXPECT_EQ(used, c.used);
+  }
+}
+
+}  // namespace
