@@ -24,7 +24,9 @@ bool ready(benchmark::State &state) {
   return err.empty();
 }
 
+// Argument 0: the pictures alone; 1: each also converted to the screen.
 void BM_capture_compute(benchmark::State &state) {
+  const bool convert = state.range(0) != 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!ready(state)) return;
@@ -32,25 +34,13 @@ void BM_capture_compute(benchmark::State &state) {
     capture_sound sound;
     render_sound(sound, end_position, max_frames);
     uint32_t sum = 0;
-    render_pictures(sound, [&](size_t) { sum += shown_buffer[96 * 320 + 160]; });
+    render_pictures(sound, [&](size_t) {
+      sum += convert ? frames_screen().pixels[120 * 320 + 160] : shown_buffer[96 * 320 + 160];
+    });
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_capture_compute)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-void BM_capture_compute_and_convert(benchmark::State &state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (!ready(state)) return;
-    state.ResumeTiming();
-    capture_sound sound;
-    render_sound(sound, end_position, max_frames);
-    uint32_t sum = 0;
-    render_frames(sound, [&](size_t, const capture_screen &s) { sum += s.pixels[120 * 320 + 160]; });
-    benchmark::DoNotOptimize(sum);
-  }
-}
-BENCHMARK(BM_capture_compute_and_convert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_capture_compute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_worst_frame(benchmark::State &state) {
   double worst = 0, total = 0;

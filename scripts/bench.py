@@ -144,10 +144,10 @@ def capture_table(build, work):
         r = subprocess.run([bench, "--benchmark_format=json"], cwd=build, capture_output=True, text=True,
                            check=True)
         for b in json.loads(r.stdout)["benchmarks"]:
-            if b["name"].startswith("BM_capture_compute_and_convert"):
+            if b["name"].startswith("BM_capture_compute/1/"):
                 secs = b["real_time"] / 1e3  # milliseconds
                 print("  compute and screen conversion   %6.2f s  %5.0fx real time" % (secs, DEMO_SECONDS / secs))
-            elif b["name"].startswith("BM_capture_compute"):
+            elif b["name"].startswith("BM_capture_compute/0/"):
                 secs = b["real_time"] / 1e3  # milliseconds
                 print("  compute alone (frames and sound) %6.2f s  %5.0fx real time" % (secs, DEMO_SECONDS / secs))
             if b["name"].startswith("BM_worst_frame"):
