@@ -104,7 +104,11 @@ def music_table(build, work):
     rc = load_reference_compare()
     mods = rc.fetch(os.path.join(build, "reference-modules"))
     # Three 4-channel modules of different character, and each widened.
-    chosen = [m for m in mods if os.path.basename(m) in ("hiscore.mod", "waterfal.mod", "gluppobe.mod")]
+    chosen = []
+    for m in mods:  # the first of each name (two packages ship a hiscore.mod)
+        if os.path.basename(m) in ("hiscore.mod", "waterfal.mod", "gluppobe.mod") and \
+                os.path.basename(m) not in map(os.path.basename, chosen):
+            chosen.append(m)
     if not chosen:
         chosen = mods[:3]
     cases = []

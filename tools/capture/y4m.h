@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,11 +66,19 @@ class y4m_writer {
       for (int k = 1; k < scale_; k++) std::memcpy(row + size_t(k) * w, row, size_t(w));
     }
     // Chroma: the screen pixel under the top-left of each 2x2 block.
+    const int *col = chroma_col_.data();
     for (int y = 0; y < ch; y++) {
       const uint8_t *src = picture_row(pic, 2 * y / scale_);
+      uint8_t *u = up + size_t(y) * cw, *v = vp + size_t(y) * cw;
+      if (src == nullptr) {
+        std::memset(u, lut_u_[0], size_t(cw));
+        std::memset(v, lut_v_[0], size_t(cw));
+        continue;
+      }
       for (int x = 0; x < cw; x++) {
-        up[size_t(y) * cw + x] = src ? u_of[src[chroma_col_[size_t(x)]]] : lut_u_[0];
-        vp[size_t(y) * cw + x] = src ? v_of[src[chroma_col_[size_t(x)]]] : lut_v_[0];
+        const uint8_t i = src[col[x]];
+        u[x] = u_of[i];
+        v[x] = v_of[i];
       }
     }
     std::fputs("FRAME\n", fp_);
@@ -106,8 +113,16 @@ class y4m_writer {
   // One picture row of 320 pixels as luma, each pixel S times.
   template <int S>
   static void luma_row(const uint8_t *src, const uint8_t *y_of, uint8_t *row) {
-    for (int x = 0; x < 320; x++)
-      for (int k = 0; k < S; k++) row[S * x + k] = y_of[src[x]];
+    static_assert(320 % 4 == 0);
+    for (int x = 0; x < 320; x += 4) {  // unrolled by 4
+      const uint8_t a = y_of[src[x]], b = y_of[src[x + 1]], c = y_of[src[x + 2]], d = y_of[src[x + 3]];
+      for (int k = 0; k < S; k++) {
+        row[S * x + k] = a;
+        row[S * (x + 1) + k] = b;
+        row[S * (x + 2) + k] = c;
+        row[S * (x + 3) + k] = d;
+      }
+    }
   }
 
   FILE *fp_;
@@ -127,12 +142,16 @@ class y4m_thread {
       : writer_(std::make_unique<y4m_writer>(path, scale)), thread_([this] { run(); }) {}
   y4m_thread(FILE *fp, const std::string &name, int scale)
       : writer_(std::make_unique<y4m_writer>(fp, name, scale)), thread_([this] { run(); }) {}
-  // Queues the frame the capture has just computed (frames_picture).
+  // Queues the frame the capture has just computed (frames_picture),
+  // waiting while the ring is full.
   void frame() {
     std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [this] { return queue_.size() < max_queued; });
-    queue_.emplace_back();
-    frames_picture(queue_.back());
+    room_.wait(lock, [this] { return queued_ < ring_.size(); });
+    const size_t slot = (first_ + queued_) % ring_.size();
+    lock.unlock();
+    frames_picture(ring_[slot]);  // a free slot: the writer does not read it
+    lock.lock();
+    queued_++;
     ready_.notify_one();
   }
   // Writes the queued frames and closes the output: false when a write
@@ -158,23 +177,27 @@ class y4m_thread {
   }
 
  private:
-  static constexpr size_t max_queued = 16;
+  // The writer takes the oldest queued slot, writes it in place and only
+  // then frees it: one producer, one consumer, no copies.
   void run() {
     for (;;) {
       std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [this] { return !queue_.empty() || done_; });
-      if (queue_.empty()) return;
-      const capture_picture pic = queue_.front();
-      queue_.pop_front();
-      room_.notify_one();
+      ready_.wait(lock, [this] { return queued_ > 0 || done_; });
+      if (queued_ == 0) return;
+      const capture_picture &pic = ring_[first_];
       lock.unlock();
       writer_->frame(pic);
+      lock.lock();
+      first_ = (first_ + 1) % ring_.size();
+      queued_--;
+      room_.notify_one();
     }
   }
   std::unique_ptr<y4m_writer> writer_;  // large: three 64 KB tables
   std::mutex mutex_;
   std::condition_variable ready_, room_;
-  std::deque<capture_picture> queue_;
+  std::vector<capture_picture> ring_ = std::vector<capture_picture>(16);  // frames in flight
+  size_t first_ = 0, queued_ = 0;  // oldest queued slot, slots queued
   bool done_ = false;
   std::thread thread_;
 };
