@@ -34,21 +34,6 @@ inline bool on_path(const char *program) {
   return false;
 }
 
-// RGB24 of the screen, each pixel enlarged to scale x scale.
-inline void screen_rgb(const capture_screen &s, int scale, std::vector<uint8_t> &out) {
-  const int w = 320 * scale;
-  out.resize(size_t(w) * 240 * scale * 3);
-  for (int y = 0; y < 240; y++) {
-    uint8_t *row = &out[size_t(y) * scale * w * 3];
-    for (int x = 0; x < 320; x++) {
-      uint8_t rgb[3];
-      rgb565_to_rgb(s.pixels[y * 320 + x], rgb);
-      for (int k = 0; k < scale; k++) std::memcpy(row + (size_t(x) * scale + k) * 3, rgb, 3);
-    }
-    for (int k = 1; k < scale; k++) std::memcpy(row + size_t(k) * w * 3, row, size_t(w) * 3);
-  }
-}
-
 // ffmpeg reading YUV4MPEG2 frames on a pipe and the sound from a WAV file.
 class ffmpeg_writer {
  public:

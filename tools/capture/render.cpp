@@ -92,3 +92,17 @@ void rgb565_to_rgb(uint16_t p, uint8_t rgb[3]) {
   rgb[1] = uint8_t(g << 2 | g >> 4);
   rgb[2] = uint8_t(b << 3 | b >> 2);
 }
+
+void screen_rgb(const capture_screen &s, int scale, std::vector<uint8_t> &out) {
+  const int w = 320 * scale;
+  out.resize(size_t(w) * 240 * scale * 3);
+  for (int y = 0; y < 240; y++) {
+    uint8_t *row = &out[size_t(y) * scale * w * 3];
+    for (int x = 0; x < 320; x++) {
+      uint8_t rgb[3];
+      rgb565_to_rgb(s.pixels[y * 320 + x], rgb);
+      for (int k = 0; k < scale; k++) std::memcpy(row + (size_t(x) * scale + k) * 3, rgb, 3);
+    }
+    for (int k = 1; k < scale; k++) std::memcpy(row + size_t(k) * w * 3, row, size_t(w) * 3);
+  }
+}

@@ -75,3 +75,6 @@ void render_pictures(const capture_sound &sound, F show) {
 
 // 8-bit RGB of an RGB565 pixel, each component widened with its top bits.
 void rgb565_to_rgb(uint16_t p, uint8_t rgb[3]);
+
+// RGB24 of the screen (for PNG files), each pixel enlarged to scale x scale.
+void screen_rgb(const capture_screen &s, int scale, std::vector<uint8_t> &out);
