@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/palette.h"
+
 constexpr int capture_fps = 25;
 constexpr int samples_per_frame = 44100 / capture_fps;  // 1764 = two ticks of 882
 
@@ -34,7 +36,7 @@ struct capture_screen {
 // (shown at rows picture_top.. of the screen, black around it) and the
 // RGB565 palette it is shown with.
 struct capture_picture {
-  uint8_t pixels[320 * 192];
+  uint8_t pixels[screen_width * picture_rows];
   uint16_t palette[256];
 };
 
@@ -59,18 +61,17 @@ const capture_screen &frames_next(int32_t position);  // both
 void frames_picture(capture_picture &out);  // a copy of the frame's picture and palette
 
 template <typename F>
-void render_frames(const capture_sound &sound, F show) {
-  frames_begin();
-  for (size_t k = 0; k < sound.positions.size(); k++) show(k, frames_next(sound.positions[k]));
-}
-
-template <typename F>
 void render_pictures(const capture_sound &sound, F show) {
   frames_begin();
   for (size_t k = 0; k < sound.positions.size(); k++) {
     frames_compute(sound.positions[k]);
     show(k);
   }
+}
+
+template <typename F>
+void render_frames(const capture_sound &sound, F show) {
+  render_pictures(sound, [&](size_t k) { show(k, frames_screen()); });
 }
 
 // 8-bit RGB of an RGB565 pixel, each component widened with its top bits.

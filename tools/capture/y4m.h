@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/capture/fail.h"
 #include "core/palette.h"
+#include "tools/capture/fail.h"
 #include "tools/capture/render.h"
 
 // YUV4MPEG2 writer, 4:2:0, BT.601 limited range.
@@ -26,27 +26,16 @@ class y4m_writer {
   y4m_writer(FILE *fp, const std::string &name, int scale) : fp_(fp), scale_(scale) {
     std::setvbuf(fp_, nullptr, _IOFBF, 1 << 20);
     std::fprintf(fp_, "YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\n", 320 * scale, 240 * scale);
-    for (uint32_t p = 0; p < 65536; p++) {
-      uint8_t c[3];
-      rgb565_to_rgb(uint16_t(p), c);
-      const double r = c[0], g = c[1], b = c[2];
-      lut_y_[p] = uint8_t(16.5 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0);
-      lut_u_[p] = uint8_t(128.5 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0);
-      lut_v_[p] = uint8_t(128.5 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0);
-    }
     path_ = name;
     for (int x = 0; x < 160 * scale; x++) chroma_col_.push_back(2 * x / scale);
   }
   // One frame from its 8-bit picture and palette: each palette entry's
-  // RGB565 colour through the tables, the border black (RGB565 0), as the
-  // screen shows it.
+  // RGB565 colour converted once a frame, the border black (RGB565 0), as
+  // the screen shows it.
   void frame(const capture_picture &pic) {
-    uint8_t y_of[256], u_of[256], v_of[256];
-    for (int i = 0; i < 256; i++) {
-      y_of[i] = lut_y_[pic.palette[i]];
-      u_of[i] = lut_u_[pic.palette[i]];
-      v_of[i] = lut_v_[pic.palette[i]];
-    }
+    uint8_t y_of[256], u_of[256], v_of[256], border_y, border_u, border_v;
+    for (int i = 0; i < 256; i++) yuv_of(pic.palette[i], y_of[i], u_of[i], v_of[i]);
+    yuv_of(0, border_y, border_u, border_v);
     const int w = 320 * scale_, h = 240 * scale_, cw = w / 2, ch = h / 2;
     plane_.resize(size_t(w) * h + 2 * size_t(cw) * ch);
     uint8_t *yp = plane_.data(), *up = yp + size_t(w) * h, *vp = up + size_t(cw) * ch;
@@ -55,7 +44,7 @@ class y4m_writer {
       uint8_t *row = yp + size_t(y) * scale_ * w;
       const uint8_t *src = picture_row(pic, y);
       if (src == nullptr)
-        std::memset(row, lut_y_[0], size_t(w));
+        std::memset(row, border_y, size_t(w));
       else if (scale_ == 1)
         luma_row<1>(src, y_of, row);
       else if (scale_ == 2)
@@ -71,8 +60,8 @@ class y4m_writer {
       const uint8_t *src = picture_row(pic, 2 * y / scale_);
       uint8_t *u = up + size_t(y) * cw, *v = vp + size_t(y) * cw;
       if (src == nullptr) {
-        std::memset(u, lut_u_[0], size_t(cw));
-        std::memset(v, lut_v_[0], size_t(cw));
+        std::memset(u, border_u, size_t(cw));
+        std::memset(v, border_v, size_t(cw));
         continue;
       }
       for (int x = 0; x < cw; x++) {
@@ -105,6 +94,15 @@ class y4m_writer {
     if (!fp) fail("cannot write " + path + ": " + std::strerror(errno));
     return fp;
   }
+  // BT.601 limited-range Y, U and V of an RGB565 colour.
+  static void yuv_of(uint16_t p, uint8_t &y, uint8_t &u, uint8_t &v) {
+    uint8_t c[3];
+    rgb565_to_rgb(p, c);
+    const double r = c[0], g = c[1], b = c[2];
+    y = uint8_t(16.5 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0);
+    u = uint8_t(128.5 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0);
+    v = uint8_t(128.5 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0);
+  }
   // The picture's row at screen row y, null on the border.
   static const uint8_t *picture_row(const capture_picture &pic, int y) {
     if (y < picture_top || y >= picture_top + picture_rows) return nullptr;
@@ -130,7 +128,6 @@ class y4m_writer {
   std::string path_;
   std::vector<uint8_t> plane_;
   std::vector<int> chroma_col_;  // screen column of each chroma sample
-  uint8_t lut_y_[65536], lut_u_[65536], lut_v_[65536];
 };
 
 // Runs a y4m_writer on a thread of its own, so that converting and writing
@@ -157,26 +154,25 @@ class y4m_thread {
   // Writes the queued frames and closes the output: false when a write
   // failed.
   bool finish() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-      ready_.notify_one();
-    }
-    thread_.join();
+    drain();
     return writer_->finish();
   }
   // The same; a failed write ends the program with a message.
   void close() {
+    drain();
+    writer_->close();
+  }
+
+ private:
+  // Lets the writer finish the queued frames and waits for it.
+  void drain() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
       ready_.notify_one();
     }
     thread_.join();
-    writer_->close();
   }
-
- private:
   // The writer takes the oldest queued slot, writes it in place and only
   // then frees it: one producer, one consumer, no copies.
   void run() {
@@ -193,7 +189,7 @@ class y4m_thread {
       room_.notify_one();
     }
   }
-  std::unique_ptr<y4m_writer> writer_;  // large: three 64 KB tables
+  std::unique_ptr<y4m_writer> writer_;
   std::mutex mutex_;
   std::condition_variable ready_, room_;
   std::vector<capture_picture> ring_ = std::vector<capture_picture>(16);  // frames in flight
