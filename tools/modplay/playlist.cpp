@@ -210,7 +210,7 @@ bool play_file(const std::string &path, const play_options &o, const output &out
 }  // namespace
 
 int play_files(const play_options &o) {
-  const int channels = o.accurate && !o.mono ? 2 : 1;
+  const int channels = channels_of(reading_of(o));
   mzx_init_nodevice();  // the mixer's hooks; no device is opened through them
   output out;
   out.playing_live = o.wav.empty() && !o.info;

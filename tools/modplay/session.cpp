@@ -157,7 +157,7 @@ void load_module(const module_file &m, const reading &how, int start) {
   songend_reset();
 }
 
-int output_channels() { return how_loaded.format && !how_loaded.mono ? 2 : 1; }
+int output_channels() { return channels_of(how_loaded); }
 
 song_length measure_song(const module_file &m, bool format, int start) {
   song_length len;

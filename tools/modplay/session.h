@@ -55,8 +55,10 @@ void load_module(const module_file &m, const reading &how, int start);
 inline void load_module(const module_file &m, bool format, int start) {
   load_module(m, reading{format}, start);
 }
-// Output channels of the loaded module's reading: 2 (left, right
-// interleaved) for the format's, 1 for the demo's.
+// Output channels of a reading: 2 (left, right interleaved) for the
+// format's in stereo, 1 for the format's in mono and for the demo's.
+inline int channels_of(const reading &how) { return how.format && !how.mono ? 2 : 1; }
+// The same for the loaded module's reading.
 int output_channels();
 
 // The song's length from order position start with the loaded module's
