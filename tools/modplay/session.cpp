@@ -24,6 +24,7 @@ namespace {
 std::vector<uint8_t> loaded;
 reading how_loaded;      // the loaded module's reading
 int32_t format_carry;    // format reading: samples of the tick in progress still to mix
+bool loaded_ok;          // the last load_module succeeded
 
 // The order position and row being played, from the reading in use.
 void playing_row(int32_t &pos, int32_t &row) {
@@ -139,22 +140,25 @@ std::string check_module(module_file &m) {
   return "";
 }
 
-void load_module(const module_file &m, const reading &how, int start) {
+bool load_module(const module_file &m, const reading &how, int start) {
   loaded = m.bytes;
   how_loaded = how;
   sd_mix_init(output_rate);  // voices and slots of the previous module gone
   mzx_reset();               // 50 ticks per second, no carry
   ulv_rand_reset();          // the same random waveform on every load
-  mzx_get(loaded.data(), loaded.size());  // read_module checked it loads
-  // The demo's replayer keeps its own reading; the format's is the other
-  // replayer, on the same loaded song and sample slots.
-  pt_format_accurate = false;
+  // The loader rejects it (pt_errorstr says why): nothing to play, and
+  // render_some mixes nothing.
+  loaded_ok = mzx_get(loaded.data(), loaded.size()) != 0;
+  if (!loaded_ok) return false;
+  // The format's reading is the other replayer, on the same loaded song and
+  // sample slots.
   if (how.format) {
     ptp_init();
     sm_set_layout(how.separation, how.linear);
   }
   jump_to(start);
   songend_reset();
+  return true;
 }
 
 int output_channels() { return channels_of(how_loaded); }
@@ -162,7 +166,7 @@ int output_channels() { return channels_of(how_loaded); }
 song_length measure_song(const module_file &m, bool format, int start) {
   song_length len;
   std::fill(std::begin(len.position_start), std::end(len.position_start), -1);
-  load_module(m, format, start);
+  if (!load_module(m, format, start)) return len;
   for (;;) {
     int32_t ticklen;
     if (format) {
@@ -215,6 +219,7 @@ std::string module_info(const module_file &m, const song_length &len, bool accur
 
 int render_some(render_state &st, int16_t *out, int count) {
   int done = 0;
+  if (!loaded_ok) st.ended = true;
   if (how_loaded.format) {
     while (done < count && !st.ended) {
       if (format_carry == 0) {  // the next tick: its changes, then its samples
@@ -247,11 +252,17 @@ int render_some(render_state &st, int16_t *out, int count) {
   return done;
 }
 
+bool step_position(render_state &st, int by, const song_length &len) {
+  return jump_position(st, st.position.load() + by, len);
+}
+
 bool jump_position(render_state &st, int pos, const song_length &len) {
   if (pos >= pt_songlen) return false;
   if (pos < 0) pos = 0;
   jump_to(pos);
   songend_reset();
   if (len.position_start[pos] >= 0) st.played = len.position_start[pos];
+  st.position = pos;  // until its first tick plays: a second key moves on from it
+  st.row = 0;
   return true;
 }

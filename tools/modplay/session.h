@@ -50,10 +50,12 @@ int song_positions(const module_file &m);
 // Loads a copy of m.bytes into the mixer's slots and the replayer (mixer
 // voices and slots reset first, hooks must be installed) with the chosen
 // reading, then places the player so that its next tick starts order
-// position start. The copy lives until the next load.
-void load_module(const module_file &m, const reading &how, int start);
-inline void load_module(const module_file &m, bool format, int start) {
-  load_module(m, reading{format}, start);
+// position start. The copy lives until the next load. Returns false when
+// the loader rejects the bytes (pt_errorstr says why); render_some then
+// mixes nothing and measure_song gives a length of 0.
+[[nodiscard]] bool load_module(const module_file &m, const reading &how, int start);
+[[nodiscard]] inline bool load_module(const module_file &m, bool format, int start) {
+  return load_module(m, reading{format}, start);
 }
 // Output channels of a reading: 2 (left, right interleaved) for the
 // format's in stereo, 1 for the format's in mono and for the demo's.
@@ -93,6 +95,11 @@ struct render_state {
 // only when the song ended.
 int render_some(render_state &st, int16_t *out, int count);
 
-// Moves the playback to order position pos (the next tick starts it); call
-// with the device locked. Returns false when pos is past the song's order list.
+// Moves the playback by that many order positions from the one playing, or
+// from the one a jump has just asked for (the arrow keys); call with the
+// device locked. Returns false when that is past the song's order list.
+bool step_position(render_state &st, int by, const song_length &len);
+// Moves the playback to order position pos (the next tick starts it; the
+// position and row of st read pos and 0 from now); call with the device
+// locked. Returns false when pos is past the song's order list.
 bool jump_position(render_state &st, int pos, const song_length &len);

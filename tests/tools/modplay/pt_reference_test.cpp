@@ -105,7 +105,10 @@ std::string write_file(const std::string &name, const std::vector<uint8_t> &byte
 std::vector<double> render_modplay(const std::string &path) {
   module_file f;
   EXPECT_EQ(read_module(path, f), "");
-  load_module(f, reading{true, 100, false}, 0);
+  if (!load_module(f, reading{true, 100, false}, 0)) {
+    ADD_FAILURE() << path << " does not load";
+    return {};
+  }
   render_state st;
   std::vector<double> pcm;
   int16_t block[2 * 4096];
