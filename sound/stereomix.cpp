@@ -71,6 +71,7 @@ void sm_swap_now(int i) {
 }
 
 void sm_set_period(int i, int period) {
+  voices[i].period = period;
   voices[i].step = period <= 0 ? 0 : uint64_t(amiga_clock * 4294967296.0 / (double(period) * out_rate));
 }
 

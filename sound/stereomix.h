@@ -31,6 +31,7 @@ struct sm_voice {
   uint64_t pos = 0;     // 32.32 byte position in the playing block
   uint64_t step = 0;    // 32.32 bytes per output sample
   int volume = 0;       // 0..64
+  int period = 0;       // Amiga period last set (the step follows from it)
   bool on = false;      // sounding (stepping through its blocks)
   bool silent = false;  // the playing block is a "no loop" repeat: stepped, not heard
 };
