@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "music/loader.h"
+#include "music/replayer.h"
 #include "sound/mixer.h"
 #include "sound/stereomix.h"
 
@@ -488,7 +489,8 @@ void ptp_playing_row(int32_t &pos, int32_t &row) {
 int32_t ptp_tick_in_row() { return counter; }
 
 uint32_t ptp_rows_started() { return rows_started; }
-int32_t &ptp_speed() { return speed; }
+int32_t ptp_speed() { return speed; }
+void ptp_hold_speed(int32_t s) { speed = s; }
 int32_t ptp_tempo() { return tempo; }
 
 bool ptp_pattern_loop_active() {
@@ -511,3 +513,24 @@ void ptp_jump(int32_t pos) {
 }
 
 const ptp_channel &ptp_channel_state(int ch) { return channels[ch]; }
+
+namespace {
+
+class protracker_reading final : public module_replayer {
+ public:
+  int32_t tick() override { return ptp_tick(); }
+  void mix(int16_t *out, int frames, int channels) override { sm_mix(out, frames, channels, pt_channels); }
+  void playing_row(int32_t &pos, int32_t &row) const override { ptp_playing_row(pos, row); }
+  uint32_t rows_started() const override { return ptp_rows_started(); }
+  int32_t speed() const override { return ptp_speed(); }
+  void hold_speed(int32_t s) override { ptp_hold_speed(s); }
+  bool pattern_loop_active() const override { return ptp_pattern_loop_active(); }
+  void jump(int32_t pos) override { ptp_jump(pos); }
+};
+
+}  // namespace
+
+module_replayer &protracker_replayer() {
+  static protracker_reading reading;
+  return reading;
+}

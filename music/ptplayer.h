@@ -58,8 +58,11 @@ int32_t ptp_tick_in_row();
 // check counts a row that jumps to itself as entered again.
 uint32_t ptp_rows_started();
 // Speed (ticks per row); F00 sets 0, which the song-end tracking reads as the
-// song's stop and replaces by the speed before it.
-int32_t &ptp_speed();
+// song's stop.
+int32_t ptp_speed();
+// Plays on at speed s: the song-end tracking keeps a row that set speed 0 at
+// the speed before it.
+void ptp_hold_speed(int32_t s);
 int32_t ptp_tempo();
 // True while a pattern loop (E6x) on some channel still has passes to play.
 bool ptp_pattern_loop_active();
@@ -67,3 +70,8 @@ bool ptp_pattern_loop_active();
 // jumps and delays are dropped.
 void ptp_jump(int32_t pos);
 const ptp_channel &ptp_channel_state(int ch);  // tests
+
+// The ProTracker reading behind the player interface: ptp_tick and the
+// stereo mixer's sm_mix over the module's channels.
+class module_replayer;
+module_replayer &protracker_replayer();

@@ -9,9 +9,9 @@
 
 #include "core/data.h"
 #include "core/rng.h"
+#include "music/demo_replayer.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
 #include "music/ptplayer.h"
 #include "music/songend.h"
 #include "sound/mixer.h"
@@ -23,38 +23,25 @@ namespace {
 // mixer's slots point into it, so it must stay put while it plays.
 std::vector<uint8_t> loaded;
 reading how_loaded;      // the loaded module's reading
-int32_t format_carry;    // format reading: samples of the tick in progress still to mix
+module_replayer *replayer = &protracker_replayer();  // the reading's replayer and mixer
+int32_t carry;           // samples of the tick in progress still to mix
 bool loaded_ok;          // the last load_module succeeded
 
-// The order position and row being played, from the reading in use.
-void playing_row(int32_t &pos, int32_t &row) {
-  if (how_loaded.format)
-    ptp_playing_row(pos, row);
-  else
-    pt_playing_row(pos, row);
+// The song's end: the rows played so far forgotten (after loading and jumps).
+void songend_reset() { song_end_restart(moment_of(*replayer)); }
+
+// The song-end verdict on the tick the replayer has just started; a row
+// that set speed 0 plays on at the speed before it.
+song_end_state songend_tick() {
+  const song_end_verdict v = song_end_step(moment_of(*replayer));
+  if (v.speed != replayer->speed()) replayer->hold_speed(v.speed);
+  return v.state;
 }
 
-pt_songend_state songend_tick() {
-  if (!how_loaded.format) return pt_songend_tick();
-  int32_t pos, row;
-  ptp_playing_row(pos, row);
-  return pt_songend_step(pos, row, ptp_rows_started(), ptp_speed(), ptp_pattern_loop_active());
-}
-
-void songend_reset() {
-  if (how_loaded.format)
-    pt_songend_restart(ptp_speed(), ptp_rows_started());
-  else
-    pt_songend_reset();
-}
-
+// The next tick starts order position pos; the tick in progress is dropped.
 void jump_to(int32_t pos) {
-  if (how_loaded.format) {
-    ptp_jump(pos);
-    format_carry = 0;
-  } else {
-    pt_jump(pos);
-  }
+  replayer->jump(pos);
+  carry = 0;
 }
 
 // Text of a fixed-size name field: up to the first zero byte, unprintable
@@ -69,19 +56,19 @@ std::string field_text(const uint8_t *p, size_t n) {
 // Called after each tick the callback has started: counts it, or ends the
 // song (or, with loop, goes on past its end).
 bool tick_started(render_state &st) {
-  const pt_songend_state s = songend_tick();
-  if (s != pt_song_playing && !st.loop) {
+  const song_end_state s = songend_tick();
+  if (s != song_playing && !st.loop) {
     st.ended = true;
     return false;
   }
-  if (s == pt_song_repeats) songend_reset();  // --loop: the song again
-  if (s == pt_song_stopped) {                  // --loop after F00: from the start
+  if (s == song_repeats) songend_reset();  // --loop: the song again
+  if (s == song_stopped) {                  // --loop after F00: from the start
     jump_to(st.start);
     songend_reset();
   }
   st.ticks++;
   int32_t pos, row;
-  playing_row(pos, row);
+  replayer->playing_row(pos, row);
   st.position = pos;
   st.row = row;
   if (!st.loop && st.played.load() >= longest_song) {
@@ -152,9 +139,11 @@ bool load_module(const module_file &m, const reading &how, int start) {
   if (!loaded_ok) return false;
   // The format's reading is the other replayer, on the same loaded song and
   // sample slots.
+  replayer = &demo_replayer();
   if (how.format) {
     ptp_init();
     sm_set_layout(how.separation, how.linear);
+    replayer = &protracker_replayer();
   }
   jump_to(start);
   songend_reset();
@@ -168,16 +157,10 @@ song_length measure_song(const module_file &m, bool format, int start) {
   std::fill(std::begin(len.position_start), std::end(len.position_start), -1);
   if (!load_module(m, format, start)) return len;
   for (;;) {
-    int32_t ticklen;
-    if (format) {
-      ticklen = ptp_tick();
-    } else {
-      pt_play();
-      ticklen = mzx_tick_samples();
-    }
-    if (songend_tick() != pt_song_playing) break;
+    const int32_t ticklen = replayer->tick();
+    if (songend_tick() != song_playing) break;
     int32_t pos, row;
-    playing_row(pos, row);
+    replayer->playing_row(pos, row);
     if (pos >= 0 && pos < 128 && len.position_start[pos] < 0) len.position_start[pos] = len.samples;
     len.samples += ticklen;
     len.ticks++;
@@ -220,34 +203,17 @@ std::string module_info(const module_file &m, const song_length &len, bool accur
 int render_some(render_state &st, int16_t *out, int count) {
   int done = 0;
   if (!loaded_ok) st.ended = true;
-  if (how_loaded.format) {
-    while (done < count && !st.ended) {
-      if (format_carry == 0) {  // the next tick: its changes, then its samples
-        format_carry = ptp_tick();
-        if (!tick_started(st)) break;
-      }
-      const int k = std::min<int>(format_carry, count - done);
-      const int channels = output_channels();
-      sm_mix(out + size_t(done) * channels, k, channels, pt_channels);
-      format_carry -= k;
-      done += k;
-      st.played += k;
-    }
-    return done;
-  }
+  const int channels = output_channels();
   while (done < count && !st.ended) {
-    if (mix_carry == 0) {  // nothing started yet: a 0-sample call runs the first tick
-      mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out + done), 0);
+    if (carry == 0) {  // the next tick: its changes, then its samples
+      carry = replayer->tick();
       if (!tick_started(st)) break;
     }
-    // Up to the end of the tick in progress; when the call reaches it,
-    // mix_newhand runs the next tick before it returns.
-    const int k = std::min<int>(mix_carry, count - done);
-    const bool whole = k == mix_carry;
-    mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out + done), k * 2);
+    const int k = std::min<int>(carry, count - done);
+    replayer->mix(out + size_t(done) * channels, k, channels);
+    carry -= k;
     done += k;
     st.played += k;
-    if (whole) tick_started(st);
   }
   return done;
 }

@@ -1,15 +1,17 @@
 // One module file in the player: reading and checking it, what --info shows,
 // the song's length, and rendering it tick by tick without any device,
-// through one of two readings: the format's (the ProTracker replayer of
-// music/ptplayer.h and the stereo mixer of sound/stereomix.h), or the demo's
-// (its replayer, mono mixer and audio callback mix_newhand).
+// through one of two readings behind the player interface of
+// music/replayer.h: the ProTracker reading (music/ptplayer.h with the stereo
+// mixer of sound/stereomix.h), or the demo's (music/demo_replayer.h: its
+// replayer and mono mixer).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr int output_rate = 44100;  // Hz, signed 16-bit
+#include "music/replayer.h"  // output_rate
+
 
 // How a module is played.
 struct reading {
