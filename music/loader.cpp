@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "music/tables.h"
 #include "sound/sd.h"
 
 namespace {
@@ -95,8 +96,7 @@ void pt_unpackpattern(uint8_t *cell, int32_t channels) {
     // A sample number above 31 has no slot: the cell acts as if it named no
     // sample (mended: the per-sample tables hold 32 entries).
     if (sample > 31) sample = 0;
-    int note = 0;  // the first entry the period reaches: between two entries the higher note
-    while (note < pt_notes && period < row0[note]) note++;
+    const int note = period_note(row0, pt_notes, period);  // between two entries the higher note
     cell[0] = uint8_t(sample);
     cell[1] = uint8_t(note);  // 84 for 0 and every period below 28
     cell[2] = b2 & 15;

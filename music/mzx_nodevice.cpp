@@ -9,15 +9,12 @@
 #include "music/loader.h"
 #include "music/player.h"
 #include "sound/mixer.h"
+#include "sound/mixing.h"  // output_rate: the device's rate
 #include "sound/sd.h"
 
 // ---- State ----------------------------------------------------------------
 int32_t mzx_rate = 50;  // ticks per second (22..44100 for 2048-sample blocks)
 int32_t mix_carry;      // samples of the tick in progress still to mix, 0 at start
-
-namespace {
-constexpr int output_rate = 44100;  // Hz, the device's rate
-}  // namespace
 
 // 44100 / mzx_rate (882 at 50), integer division.
 int32_t mzx_tick_samples() { return output_rate / mzx_rate; }

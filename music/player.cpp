@@ -10,6 +10,7 @@
 
 #include "core/rng.h"
 #include "music/loader.h"
+#include "music/tables.h"
 #include "sound/sd.h"
 
 // ---- State ----------------------------------------------------------------
@@ -43,12 +44,18 @@ int32_t pt_pattloopstart[32], pt_pattloop[32];  // E6y start row and counter
 constexpr int32_t period_min = 27;    // smallest period of pt_periods
 constexpr int32_t period_max = 3628;  // largest period of pt_periods
 
-// One full cycle each, amplitude up to 255.
-constexpr int16_t pt_sinetable[64] = {
-    0,    24,   49,   74,   97,   120,  141,  161,  180,  197,  212,  224,  235,  244,  250,  253,
-    255,  253,  250,  244,  235,  224,  212,  197,  180,  161,  141,  120,  97,   74,   49,   24,
-    0,    -24,  -49,  -74,  -97,  -120, -141, -161, -180, -197, -212, -224, -235, -244, -250, -253,
-    -255, -253, -250, -244, -235, -224, -212, -197, -180, -161, -141, -120, -97,  -74,  -49,  -24};
+// One full cycle each, amplitude up to 255. The sine: the shared half cycle,
+// then the same negated.
+struct full_cycle {
+  int16_t v[64];
+};
+constexpr full_cycle sine_cycle() {
+  full_cycle c{};
+  for (int k = 0; k < 32; k++) c.v[k] = sine_half[k], c.v[k + 32] = int16_t(-sine_half[k]);
+  return c;
+}
+constexpr full_cycle pt_sine = sine_cycle();
+const int16_t *const pt_sinetable = pt_sine.v;
 constexpr int16_t pt_squaretable[64] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,
@@ -96,13 +103,13 @@ void tone_slide(int i) {
   }
 }
 
-// The first entry of the row, scanned from the shortest period, that is at
-// least p: the period rounded down in pitch to a note.
+// The last entry of the row (85 entries, from the lowest pitch) that is at
+// least p: the period rounded down in pitch to a note; the first entry when
+// p lies above all of them. The entry before the first one below p.
 int32_t glissando_period(int i, int32_t p) {
   const uint16_t *row = pt_periods[pt_curfine[i]];
-  for (int k = pt_notes; k >= 0; k--)
-    if (row[k] >= p) return row[k];
-  return row[0];
+  const int k = period_note(row, pt_notes + 1, p - 1) - 1;
+  return row[k < 0 ? 0 : k];
 }
 
 // Sends the period plus the vibrato waveform; the period itself stays.

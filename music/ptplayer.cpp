@@ -9,6 +9,7 @@
 
 #include "music/loader.h"
 #include "music/replayer.h"
+#include "music/tables.h"
 #include "sound/mixer.h"
 #include "sound/stereomix.h"
 
@@ -39,12 +40,6 @@ constexpr int row_len = 37;    // a row of the format's period table: 36 notes a
 int period_top(int f) { return std::max<int>(113, pt_periods[f][first_pt + notes_pt - 1]); }
 int period_bottom(int f) { return pt_periods[f][first_pt]; }
 
-// One half cycle of the vibrato and tremolo sine, amplitude 0..255; the
-// other half is the same with the sign flipped.
-constexpr uint8_t sine_half[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
-                                   224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
-                                   212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
-
 // Entry k of the format's period table read as one array of 16 rows of 37
 // (36 notes from C-1 to B-3 and a 0 after them), as an arpeggio reads past a
 // row's end into the next row. Past the last row it wraps to the first.
@@ -60,11 +55,7 @@ int note_period(int f, int n) { return pt_periods[f][first_pt + std::clamp(n - f
 
 // Row of the format's period table where a period falls: the first entry,
 // from the lowest pitch, that it is at least (36 when below every note).
-int period_index(int f, int period) {
-  int i = 0;
-  while (i < notes_pt && period < pt_periods[f][first_pt + i]) i++;
-  return i;
-}
+int period_index(int f, int period) { return period_note(&pt_periods[f][first_pt], notes_pt, period); }
 
 void set_period_hw(int ch, int p) { sm_set_period(ch, p); }
 void set_volume_hw(int ch, int v) { sm_set_volume(ch, v); }
@@ -438,7 +429,7 @@ void new_row() {
 
 void ptp_init() {
   for (ptp_channel &c : channels) c = ptp_channel{};
-  sm_reset(44100);
+  sm_reset(output_rate);
   speed = 6;
   tempo = 125;
   break_row = 0;
@@ -447,8 +438,12 @@ void ptp_init() {
   ptp_jump(0);
 }
 
+// Samples of a tick at tempo t (32..255): 2.5 / t seconds at 44100 Hz,
+// truncated; 882 at tempo 125.
+int32_t tick_samples(int32_t t) { return output_rate * 5 / (2 * t); }
+
 int32_t ptp_tick() {
-  int32_t length = 110250 / tempo;  // the tempo in force when the tick began
+  int32_t length = tick_samples(tempo);  // the tempo in force when the tick began
   if (pt_channels == 0) return length;
   const bool first = starting;
   starting = false;
@@ -477,7 +472,7 @@ int32_t ptp_tick() {
   if (jump_flag) next_position();
   // The song's very first tick already runs at a tempo set on its first row
   // (there is no earlier tick whose timer was running).
-  if (first) length = 110250 / tempo;
+  if (first) length = tick_samples(tempo);
   return length;
 }
 

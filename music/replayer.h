@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int output_rate = 44100;  // Hz, signed 16-bit: every reading's output
+#include "sound/mixing.h"  // output_rate: every reading's output, signed 16-bit
 
 class module_replayer {
  public:

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include "sound/mixing.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,12 +12,11 @@
 // ---- State ----------------------------------------------------------------
 namespace {
 sm_voice voices[sm_voices];
-int out_rate = 44100;  // Hz
+int out_rate = output_rate;  // Hz
 int separation = 100;  // percent: 0 mono, 100 hard left and right
 bool linear = false;   // linear interpolation, else nearest
 bool vector_passes = true;  // the SSE2 passes where built (off: the plain loops)
 
-constexpr double amiga_clock = 3546895.0;  // PAL Paula clock, Hz x period
 
 // Left side of the Amiga's layout: channels 1 and 4 of every four.
 bool on_left(int v) { return (v & 3) == 0 || (v & 3) == 3; }
@@ -72,7 +73,7 @@ void sm_swap_now(int i) {
 
 void sm_set_period(int i, int period) {
   voices[i].period = period;
-  voices[i].step = period <= 0 ? 0 : uint64_t(amiga_clock * 4294967296.0 / (double(period) * out_rate));
+  voices[i].step = period <= 0 ? 0 : uint64_t(amiga_pal_clock * 4294967296.0 / (double(period) * out_rate));
 }
 
 void sm_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }
@@ -80,15 +81,6 @@ void sm_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0,
 void sm_stop(int i) { voices[i].on = false; }
 
 namespace {
-
-// Steps j >= 1 from pos by step that stay below limit (32.32, exclusive), at
-// most max.
-int steps_below(uint64_t pos, uint64_t step, uint64_t limit, int max) {
-  if (pos >= limit) return 0;
-  if (step == 0) return max;
-  const uint64_t k = (limit - 1 - pos) / step;
-  return k < uint64_t(max) ? int(k) : max;
-}
 
 // One output sample of voice v at its current position into left/right[k]:
 // the sample value in 8.8 (linear) or the byte << 8 (nearest), times each
@@ -287,7 +279,7 @@ void sm_mix(int16_t *out, int frames, int channels, int count) {
       sm_voice &v = voices[i];
       if (!v.on) continue;
       // Gain of volume 0..64: 129 at 64, as the demo's mixer at main volume 64.
-      const int32_t g = int32_t((uint32_t(v.volume) * 255u * 64u >> 7) / 63u);
+      const int32_t g = voice_gain(uint32_t(v.volume), 64);
       // Split between the sides: the voice's own side gets (100 + s) / 200 of it.
       const int32_t own = g * (100 + separation) / 200, other = g - own;
       int32_t gl = on_left(i) ? own : other, gr = g - gl;
@@ -343,19 +335,7 @@ void sm_mix(int16_t *out, int frames, int channels, int count) {
         left[k] = right[k] = 0;
       }
     } else {
-#if defined(__SSE2__)
-      for (; k + 8 <= n; k += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k), _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k + 4), _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k), _mm_packs_epi32(a, b));
-      }
-#endif
-      for (; k < n; k++) {
-        o[k] = int16_t(std::clamp(left[k], -32768, 32767));
-        left[k] = 0;
-      }
+      clip16_and_clear(left, o, n);
     }
     done += n;
   }
