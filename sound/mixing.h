@@ -1,5 +1,5 @@
 // What the demo's mixer (mixer.cpp) and the ProTracker reading's stereo mixer
-// (stereomix.cpp) share: the output rate, the Amiga clock that turns a
+// (amiga_mixer.cpp) share: the output rate, the Amiga clock that turns a
 // period into a step, the 32.32 step arithmetic, the gain of a volume, and
 // the clip to 16 bits.
 #pragma once

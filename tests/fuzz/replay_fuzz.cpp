@@ -19,25 +19,25 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
-#include "music/ptplayer.h"
-#include "sound/stereomix.h"
+#include "music/protracker_replayer.h"
+#include "sound/amiga_mixer.h"
 
 namespace {
 
 // The ProTracker replayer, one tick at a time, each tick mixed in pieces of
 // uneven lengths; the jump after its tick.
 void play_protracker(int ticks, bool start_set, int start, int jump_tick, int jump_to) {
-  ptp_init();
-  sm_set_layout(70, true);
-  if (start_set) ptp_jump(start);
+  protracker_init();
+  amiga_set_layout(70, true);
+  if (start_set) protracker_jump(start);
   static int16_t out[2 * 4096];
   for (int t = 0, piece = 0; t < ticks; t++) {
-    for (int left = ptp_tick(); left > 0; piece++) {
+    for (int left = protracker_tick(); left > 0; piece++) {
       const int n = std::min(left, 1 + (piece * 733) % 4096);
-      sm_mix(out, n, 2, pt_channels);
+      amiga_mix(out, n, 2, pt_channels);
       left -= n;
     }
-    if (t == jump_tick) ptp_jump(jump_to);
+    if (t == jump_tick) protracker_jump(jump_to);
   }
 }
 

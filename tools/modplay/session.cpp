@@ -12,10 +12,10 @@
 #include "music/demo_replayer.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/ptplayer.h"
+#include "music/protracker_replayer.h"
 #include "music/songend.h"
 #include "sound/mixer.h"
-#include "sound/stereomix.h"
+#include "sound/amiga_mixer.h"
 
 // ---- State ----------------------------------------------------------------
 namespace {
@@ -141,8 +141,8 @@ bool load_module(const module_file &m, const reading &how, int start) {
   // sample slots.
   replayer = &demo_replayer();
   if (how.format) {
-    ptp_init();
-    sm_set_layout(how.separation, how.linear);
+    protracker_init();
+    amiga_set_layout(how.separation, how.linear);
     replayer = &protracker_replayer();
   }
   jump_to(start);

@@ -1,8 +1,8 @@
 // One module file in the player: reading and checking it, what --info shows,
 // the song's length, and rendering it tick by tick without any device,
 // through one of two readings behind the player interface of
-// music/replayer.h: the ProTracker reading (music/ptplayer.h with the stereo
-// mixer of sound/stereomix.h), or the demo's (music/demo_replayer.h: its
+// music/replayer.h: the ProTracker reading (music/protracker_replayer.h with the stereo
+// mixer of sound/amiga_mixer.h), or the demo's (music/demo_replayer.h: its
 // replayer and mono mixer).
 #pragma once
 #include <atomic>

@@ -19,7 +19,7 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
-#include "music/ptplayer.h"
+#include "music/protracker_replayer.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
 #include "tools/common/wav.h"

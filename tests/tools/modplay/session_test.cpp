@@ -10,7 +10,7 @@
 
 #include "music/modformat.h"
 #include "music/player.h"
-#include "music/ptplayer.h"
+#include "music/protracker_replayer.h"
 #include "tools/modplay/modplay_fixture.h"
 #include "tools/modplay/session.h"
 
@@ -199,8 +199,8 @@ TEST_F(Modplay, fine_slides_move_by_y_by_default_and_by_1_as_the_demo) {
     int16_t out[2 * (6 * 882 + 1)];
     EXPECT_EQ(render_some(st, out, 6 * 882 + 1), 6 * 882 + 1);  // into row 1's first tick
     // The format's reading has its own replayer; the demo's is the other.
-    EXPECT_EQ(c.accurate ? ptp_channel_state(0).period : pt_curperiod[0], c.period);
-    EXPECT_EQ(c.accurate ? ptp_channel_state(0).volume : pt_curvol[0], c.volume);
+    EXPECT_EQ(c.accurate ? protracker_channel_state(0).period : pt_curperiod[0], c.period);
+    EXPECT_EQ(c.accurate ? protracker_channel_state(0).volume : pt_curvol[0], c.volume);
   }
 }
 

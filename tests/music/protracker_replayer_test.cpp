@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "music/fixtures.h"
-#include "music/ptplayer.h"
+#include "music/protracker_replayer.h"
 #include "sound/mixer.h"
-#include "sound/stereomix.h"
+#include "sound/amiga_mixer.h"
 
 namespace {
 
-class PtPlayer : public ::testing::Test {
+class ProTrackerReplayer : public ::testing::Test {
  protected:
   void SetUp() override {
     fx::fresh();
@@ -21,15 +21,15 @@ class PtPlayer : public ::testing::Test {
   std::vector<uint8_t> storage;
   void load(const fx::module &m) {
     ASSERT_TRUE(fx::load(m, storage));
-    ptp_init();
+    protracker_init();
   }
   // Order position x 100 + row played on each of n ticks.
   std::vector<int> rows(int n) {
     std::vector<int> out;
     for (int k = 0; k < n; k++) {
-      ptp_tick();
+      protracker_tick();
       int32_t pos, row;
-      ptp_playing_row(pos, row);
+      protracker_playing_row(pos, row);
       out.push_back(pos * 100 + row);
     }
     return out;
@@ -44,7 +44,7 @@ fx::module two_positions() {
   return m;
 }
 
-TEST_F(PtPlayer, a_row_delay_on_a_break_skips_the_target_row) {
+TEST_F(ProTrackerReplayer, a_row_delay_on_a_break_skips_the_target_row) {
   fx::module m = two_positions();
   m.cell(0, 0, 0, 0, 0, 0xF, 2);     // speed 2
   m.cell(0, 0, 1, 0, 0, 0xE, 0xE1);  // the row plays twice
@@ -54,7 +54,7 @@ TEST_F(PtPlayer, a_row_delay_on_a_break_skips_the_target_row) {
   EXPECT_EQ(rows(6), (std::vector<int>{0, 0, 0, 0, 106, 106}));
 }
 
-TEST_F(PtPlayer, a_position_jump_cancels_a_break_to_its_left_but_not_to_its_right) {
+TEST_F(ProTrackerReplayer, a_position_jump_cancels_a_break_to_its_left_but_not_to_its_right) {
   struct {
     int break_channel, jump_channel;
     int next;  // position x 100 + row after row 0
@@ -70,7 +70,7 @@ TEST_F(PtPlayer, a_position_jump_cancels_a_break_to_its_left_but_not_to_its_righ
   }
 }
 
-TEST_F(PtPlayer, retrigger_restarts_on_ticks_divisible_by_x_but_not_on_a_notes_first_tick) {
+TEST_F(ProTrackerReplayer, retrigger_restarts_on_ticks_divisible_by_x_but_not_on_a_notes_first_tick) {
   fx::module m = two_positions();
   m.cell(0, 0, 0, 1, 428, 0xE, 0x92);  // note with E92: ticks 2 and 4
   m.cell(0, 1, 0, 0, 0, 0xE, 0x93);    // no note, E93: ticks 0 and 3
@@ -79,15 +79,15 @@ TEST_F(PtPlayer, retrigger_restarts_on_ticks_divisible_by_x_but_not_on_a_notes_f
                              true, false, false, true, false, false};
   for (int t = 0; t < 12; t++) {
     SCOPED_TRACE(t);
-    ptp_tick();
+    protracker_tick();
     int16_t out[2 * 100];
     // A restarted voice stands at its block's start before it is mixed.
-    EXPECT_EQ(sm_voice_state(0).pos == 0, restarts[t]);
-    sm_mix(out, 100, 2, 4);
+    EXPECT_EQ(amiga_voice_state(0).pos == 0, restarts[t]);
+    amiga_mix(out, 100, 2, 4);
   }
 }
 
-TEST_F(PtPlayer, slides_stop_at_the_finetune_rows_c1_and_b3_never_above_period_113) {
+TEST_F(ProTrackerReplayer, slides_stop_at_the_finetune_rows_c1_and_b3_never_above_period_113) {
   struct {
     int finetune, effect;  // sample finetune, 1FF or 2FF
     int period;            // where the slide stops
@@ -100,7 +100,7 @@ TEST_F(PtPlayer, slides_stop_at_the_finetune_rows_c1_and_b3_never_above_period_1
     m.cell(0, 0, 0, 1, 428, c.effect, 0xFF);
     load(m);
     rows(6);
-    EXPECT_EQ(ptp_channel_state(0).period, c.period);
+    EXPECT_EQ(protracker_channel_state(0).period, c.period);
   }
 }
 
@@ -144,7 +144,7 @@ fx::module tick_module(const tick_case &c) {
   return m;
 }
 
-class PtTicks : public PtPlayer, public ::testing::WithParamInterface<tick_case> {
+class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamInterface<tick_case> {
  protected:
   // Per tick, the value of kind k for voice 0.
   std::vector<int> voice_ticks(voice_kind k, int ticks) {
@@ -152,10 +152,10 @@ class PtTicks : public PtPlayer, public ::testing::WithParamInterface<tick_case>
     static int16_t pcm[2 * 4096];
     const int8_t *base = sample_base();
     for (int t = 0; t < ticks; t++) {
-      const uint64_t before = sm_voice_state(0).pos;
-      const sm_block was = sm_voice_state(0).playing;
-      const int len = ptp_tick();
-      const sm_voice &v = sm_voice_state(0);
+      const uint64_t before = amiga_voice_state(0).pos;
+      const amiga_block was = amiga_voice_state(0).playing;
+      const int len = protracker_tick();
+      const amiga_voice &v = amiga_voice_state(0);
       switch (k) {
         case period: out.push_back(v.period); break;
         case volume: out.push_back(v.volume); break;
@@ -167,7 +167,7 @@ class PtTicks : public PtPlayer, public ::testing::WithParamInterface<tick_case>
         case repeat: out.push_back(v.repeat.data ? int(v.repeat.data - base) : -1); break;
         case replen: out.push_back(int(v.repeat.length)); break;
       }
-      sm_mix(pcm, len, 2, 4);
+      amiga_mix(pcm, len, 2, 4);
     }
     return out;
   }
@@ -175,7 +175,7 @@ class PtTicks : public PtPlayer, public ::testing::WithParamInterface<tick_case>
   const int8_t *sample_base() const { return mix_samples[1].data; }
 };
 
-TEST_P(PtTicks, voice_per_tick) {
+TEST_P(ProTrackerTicks, voice_per_tick) {
   const tick_case &c = GetParam();
   load(tick_module(c));
   EXPECT_EQ(voice_ticks(c.k, int(c.expect.size())), c.expect);
@@ -203,10 +203,10 @@ const tick_case tick_cases[] = {
      {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tables, PtTicks, ::testing::ValuesIn(tick_cases),
+INSTANTIATE_TEST_SUITE_P(Tables, ProTrackerTicks, ::testing::ValuesIn(tick_cases),
                          [](const auto &info) { return std::string(info.param.what); });
 
-TEST_F(PtPlayer, a_restart_position_past_the_song_length_restarts_at_0) {
+TEST_F(ProTrackerReplayer, a_restart_position_past_the_song_length_restarts_at_0) {
   fx::module m = two_positions();
   m.restart = 5;
   m.cell(0, 0, 0, 0, 0, 0xF, 1);  // speed 1: a row a tick
