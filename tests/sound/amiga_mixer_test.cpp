@@ -211,4 +211,61 @@ TEST_F(AmigaMixer, mono_is_the_sum_of_both_sides) {
   }
 }
 
+// The reason the mixer exists, one output sample at a time against a model
+// of an Amiga channel: the playing block once, then its repeat over and
+// over; a repeat given while a block plays takes over only at that block's
+// end. Nearest interpolation, hard left, volume 64 (gain 129): an output
+// sample is 129 x the byte the 32.32 position has just stepped onto.
+TEST_F(AmigaMixer, a_block_plays_once_then_its_repeat_and_a_new_repeat_waits_for_the_blocks_end) {
+  const int8_t start[6] = {10, 20, 30, 40, 50, 60};  // played once
+  const int8_t loop[4] = {-1, -2, -3, -4};           // then repeated
+  const int8_t swap[3] = {7, 8, 9};                   // given as the repeat part way through
+  constexpr int swap_at = 20;                         // output sample at which it is given
+  constexpr int frames = 60;
+  for (double rate_of_bytes : {1.0, 0.37, 1.9}) {
+    for (bool one_at_a_time : {true, false}) {
+      SCOPED_TRACE(testing::Message() << rate_of_bytes << " bytes a sample, one at a time " << one_at_a_time);
+      amiga_reset(rate);
+      amiga_set_layout(100, false);
+      amiga_start(0, {start, 6});
+      amiga_set_repeat(0, {loop, 4});
+      amiga_set_period(0, period_for(rate_of_bytes));
+      amiga_set_volume(0, 64);
+      const uint64_t step = amiga_voice_state(0).step;
+      // The model: blocks in the order the Amiga reads them.
+      const int8_t *block = start;
+      uint32_t length = 6;
+      const int8_t *next = loop;
+      uint32_t next_length = 4;
+      uint64_t pos = 0;
+      std::vector<int16_t> expected, got;
+      for (int k = 0; k < frames; k++) {
+        if (k == swap_at) next = swap, next_length = 3;
+        pos += step;
+        while ((pos >> 32) >= length) {  // the block's end: its repeat, the overshoot kept
+          pos -= uint64_t(length) << 32;
+          block = next, length = next_length;
+        }
+        expected.push_back(int16_t(129 * block[pos >> 32]));
+      }
+      int16_t out[2 * frames];
+      if (one_at_a_time) {
+        for (int k = 0; k < frames; k++) {
+          if (k == swap_at) amiga_set_repeat(0, {swap, 3});
+          amiga_mix(out + 2 * k, 1, 2, 1);
+        }
+      } else {
+        amiga_mix(out, swap_at, 2, 1);
+        amiga_set_repeat(0, {swap, 3});
+        amiga_mix(out + 2 * swap_at, frames - swap_at, 2, 1);
+      }
+      for (int k = 0; k < frames; k++) {
+        got.push_back(out[2 * k]);
+        EXPECT_EQ(out[2 * k + 1], 0) << k;  // hard left
+      }
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
 }  // namespace
