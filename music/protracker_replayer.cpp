@@ -10,11 +10,12 @@
 #include "music/loader.h"
 #include "music/replayer.h"
 #include "music/tables.h"
-#include "sound/mixer.h"
 #include "sound/amiga_mixer.h"
 
 // ---- State ----------------------------------------------------------------
 namespace {
+const parsed_module no_module;          // nothing to play (channels 0)
+const parsed_module *song = &no_module;  // the module protracker_init was given
 protracker_channel channels[32];
 int32_t songpos;        // order position of the next row to start
 int32_t pattpos;        // row 0..63 of the next row to start
@@ -341,11 +342,11 @@ void running_effect(int ch) {
 // Takes sample number s: where its notes start, its loop, finetune, volume.
 void take_sample(int ch, int s) {
   protracker_channel &c = channels[ch];
-  const mix_sample &slot = mix_samples[s];
+  const module_sample &slot = song->samples[s];
   const bool was_empty = c.sample != 0 && c.start == nullptr;
   c.sample = s;
-  c.finetune = pt_finetune[s];
-  c.volume = pt_svol[s];
+  c.finetune = slot.finetune;
+  c.volume = slot.volume;
   set_volume_hw(ch, c.volume);  // pt: the volume at once, also without a note
   if (slot.data == nullptr || slot.length == 0) {  // an empty slot: nothing to play
     c.start = c.loop = nullptr;
@@ -353,7 +354,7 @@ void take_sample(int ch, int s) {
     return;
   }
   const uint32_t len = slot.length;
-  const uint32_t rs = uint32_t(pt_loops[s]), rl = uint32_t(pt_loope[s]);
+  const uint32_t rs = slot.loopstart, rl = slot.looplen;
   c.start = slot.data;
   if (rl > 2 && rs < len) {  // a loop, kept inside the sample
     c.replen = std::min(rl, len - rs);
@@ -411,23 +412,24 @@ void next_position() {
   break_row = 0;
   jump_flag = false;
   songpos = (songpos + 1) & 127;
-  if (songpos >= pt_songlen) songpos = pt_repstart < pt_songlen ? pt_repstart : 0;
+  if (songpos >= song->songlen) songpos = song->restart < song->songlen ? song->restart : 0;
 }
 
 void new_row() {
   rows_started++;
-  if (songpos < 0 || songpos >= pt_songlen) songpos = 0;
+  if (songpos < 0 || songpos >= song->songlen) songpos = 0;
   playing_pos = songpos;
   playing_row = pattpos;
-  const uint8_t *line = pt_patterns[pt_order[songpos]] + size_t(pt_channels) * size_t(pattpos) * 4;
-  for (int ch = 0; ch < pt_channels; ch++) play_cell(ch, line + 4 * ch);
+  const uint8_t *line = song->patterns[song->order[songpos]] + size_t(song->channels) * size_t(pattpos) * 4;
+  for (int ch = 0; ch < song->channels; ch++) play_cell(ch, line + 4 * ch);
   // pt: every channel's repeat is set at the end of every row, so a sample
   // number without a note is heard when the playing block ends.
-  for (int ch = 0; ch < pt_channels; ch++) amiga_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
+  for (int ch = 0; ch < song->channels; ch++) amiga_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
 }
 }  // namespace
 
-void protracker_init() {
+void protracker_init(const parsed_module &m) {
+  song = &m;
   for (protracker_channel &c : channels) c = protracker_channel{};
   amiga_reset(output_rate);
   speed = 6;
@@ -444,7 +446,7 @@ int32_t tick_samples(int32_t t) { return output_rate * 5 / (2 * t); }
 
 int32_t protracker_tick() {
   int32_t length = tick_samples(tempo);  // the tempo in force when the tick began
-  if (pt_channels == 0) return length;
+  if (song->channels == 0) return length;
   const bool first = starting;
   starting = false;
   counter++;
@@ -453,7 +455,7 @@ int32_t protracker_tick() {
     if (delay_left == 0) {
       new_row();
     } else {
-      for (int ch = 0; ch < pt_channels; ch++) running_effect(ch);  // pt: a repeated row's tick 0
+      for (int ch = 0; ch < song->channels; ch++) running_effect(ch);  // pt: a repeated row's tick 0
     }
     pattpos++;
     if (delay_rows) delay_left = delay_rows, delay_rows = 0;
@@ -465,7 +467,7 @@ int32_t protracker_tick() {
     }
     if (pattpos >= 64) next_position();
   } else {
-    for (int ch = 0; ch < pt_channels; ch++) running_effect(ch);
+    for (int ch = 0; ch < song->channels; ch++) running_effect(ch);
   }
   // pt: a jump or break leaves after the row's first tick; with a row delay
   // the repetitions then move on from the target row, skipping it.
@@ -489,7 +491,7 @@ void protracker_hold_speed(int32_t s) { speed = s; }
 int32_t protracker_tempo() { return tempo; }
 
 bool protracker_pattern_loop_active() {
-  for (int ch = 0; ch < pt_channels; ch++)
+  for (int ch = 0; ch < song->channels; ch++)
     if (channels[ch].loop_count > 0) return true;
   return false;
 }
@@ -514,7 +516,7 @@ namespace {
 class protracker_reading final : public module_replayer {
  public:
   int32_t tick() override { return protracker_tick(); }
-  void mix(int16_t *out, int frames, int channels) override { amiga_mix(out, frames, channels, pt_channels); }
+  void mix(int16_t *out, int frames, int channels) override { amiga_mix(out, frames, channels, song->channels); }
   void playing_row(int32_t &pos, int32_t &row) const override { protracker_playing_row(pos, row); }
   uint32_t rows_started() const override { return protracker_rows_started(); }
   int32_t speed() const override { return protracker_speed(); }

@@ -1,9 +1,10 @@
 // The ProTracker reading of the module format: a replayer of its own beside
-// the demo's (music/player.cpp), for the module player. It plays what
-// pt_takemod loaded (the song tables, the unpacked patterns, the period
-// table pt_periods and the samples in the mixer's slots mix_samples) and
-// drives the voices of sound/amiga_mixer.h, which change sample at a loop's
-// end by themselves as the Amiga does.
+// the demo's (music/player.cpp), for the module player. It plays a module
+// parse_module parsed (music/loader.h: the song tables, the unpacked
+// patterns and the sample bytes) on the period table pt_periods, and drives
+// the voices of sound/amiga_mixer.h, which change sample at a loop's end by
+// themselves as the Amiga does. Neither the demo's mixer nor its replayer is
+// involved.
 //
 // It keeps the state ProTracker 2 keeps per channel (where a note starts and
 // how long it plays before its loop, the loop, the wanted period of a tone
@@ -16,7 +17,9 @@
 #pragma once
 #include <cstdint>
 
-// One channel's state. Sample bytes are pointers into the mixer's slots.
+struct parsed_module;
+
+// One channel's state. Sample bytes are pointers into the module's bytes.
 struct protracker_channel {
   // The cell of the current row.
   int cell_sample = 0;  // 0: none
@@ -42,9 +45,9 @@ struct protracker_channel {
   int loop_row = 0, loop_count = 0;  // E6x
 };
 
-// Resets the player for the loaded module (order position 0 next) and all
-// voices of the mixer.
-void protracker_init();
+// Resets the player for module m (order position 0 next; m must stay put
+// while it plays) and all voices of the mixer.
+void protracker_init(const parsed_module &m);
 // Plays one tick and returns its length in output samples at 44100 Hz:
 // 110250 / tempo (integer division; 882 at tempo 125), the tempo in force
 // when the tick began.

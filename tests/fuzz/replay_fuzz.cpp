@@ -26,15 +26,15 @@ namespace {
 
 // The ProTracker replayer, one tick at a time, each tick mixed in pieces of
 // uneven lengths; the jump after its tick.
-void play_protracker(int ticks, bool start_set, int start, int jump_tick, int jump_to) {
-  protracker_init();
+void play_protracker(const parsed_module &m, int ticks, bool start_set, int start, int jump_tick, int jump_to) {
+  protracker_init(m);
   amiga_set_layout(70, true);
   if (start_set) protracker_jump(start);
   static int16_t out[2 * 4096];
   for (int t = 0, piece = 0; t < ticks; t++) {
     for (int left = protracker_tick(); left > 0; piece++) {
       const int n = std::min(left, 1 + (piece * 733) % 4096);
-      amiga_mix(out, n, 2, pt_channels);
+      amiga_mix(out, n, 2, m.channels);
       left -= n;
     }
     if (t == jump_tick) protracker_jump(jump_to);
@@ -77,11 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   pt_reset();
   mzx_reset();
   mzx_init_nodevice();
-  if (mzx_get(module, module_size)) {
-    if (accurate)
-      play_protracker(ticks, start_set, start, jump_tick, jump_to);
-    else
-      play_demo(ticks, start_set, start, jump_tick, jump_to);
+  static parsed_module parsed;
+  if (accurate) {
+    if (*parse_module(module, module_size, parsed) == 0)
+      play_protracker(parsed, ticks, start_set, start, jump_tick, jump_to);
+  } else if (mzx_get(module, module_size)) {
+    play_demo(ticks, start_set, start, jump_tick, jump_to);
   }
   std::free(module);
   return 0;

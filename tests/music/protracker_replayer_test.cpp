@@ -5,23 +5,22 @@
 #include <vector>
 
 #include "music/fixtures.h"
+#include "music/loader.h"
 #include "music/protracker_replayer.h"
-#include "sound/mixer.h"
 #include "sound/amiga_mixer.h"
 
 namespace {
 
 class ProTrackerReplayer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fx::fresh();
-    sd_mix_init(44100);
-    sd_mix_setfunctions();
-  }
   std::vector<uint8_t> storage;
+  parsed_module song;
+  // Parses m (kept in storage) and starts the replayer on it; neither the
+  // demo's loader nor its mixer takes part.
   void load(const fx::module &m) {
-    ASSERT_TRUE(fx::load(m, storage));
-    protracker_init();
+    storage = m.bytes();
+    ASSERT_STREQ(parse_module(storage.data(), storage.size(), song), "");
+    protracker_init(song);
   }
   // Order position x 100 + row played on each of n ticks.
   std::vector<int> rows(int n) {
@@ -150,10 +149,10 @@ fx::module tick_module(const tick_case &c) {
   return m;
 }
 
-// Where a byte lies: sample x 10000 + its index, -1 for none.
-int where(const int8_t *p) {
+// Where a byte of module m lies: sample x 10000 + its index, -1 for none.
+int where(const parsed_module &m, const int8_t *p) {
   for (int s = 1; s <= 31; s++) {
-    const mix_sample &slot = mix_samples[s];
+    const module_sample &slot = m.samples[s];
     if (p && slot.data && p >= slot.data && p < slot.data + slot.length) return s * 10000 + int(p - slot.data);
   }
   return -1;
@@ -176,9 +175,9 @@ class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamIn
         case started:
           out.push_back(v.on && v.pos == 0 && (before != 0 || was.data != v.playing.data) ? 1 : 0);
           break;
-        case playing: out.push_back(where(v.playing.data)); break;
+        case playing: out.push_back(where(song, v.playing.data)); break;
         case playlen: out.push_back(int(v.playing.length)); break;
-        case repeat: out.push_back(where(v.repeat.data)); break;
+        case repeat: out.push_back(where(song, v.repeat.data)); break;
         case replen: out.push_back(int(v.repeat.length)); break;
         case ticklen: out.push_back(len); break;
       }

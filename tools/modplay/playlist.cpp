@@ -43,7 +43,7 @@ std::string base_name(const std::string &path) {
 status_info current_status(const module_file &m, const song_length &len, bool paused) {
   status_info s;
   s.name = base_name(m.path);
-  s.positions = pt_songlen;  // set by the loader before playing began
+  s.positions = song_order_positions();
   s.position = playing.position.load();
   s.row = playing.row.load();
   s.total = len.samples;
@@ -171,7 +171,7 @@ bool play_file(const std::string &path, const play_options &o, const output &out
   const bool loads = load_module(m, reading_of(o), o.start);
   if (out.playing_live) SDL_UnlockAudio();
   if (!loads) {
-    std::fprintf(stderr, "modplay: %s: cannot be loaded: %s\n", m.path.c_str(), pt_errorstr);
+    std::fprintf(stderr, "modplay: %s: cannot be loaded: %s\n", m.path.c_str(), load_error());
     status = 1;
     return true;
   }

@@ -22,6 +22,8 @@ namespace {
 // The module being played: the loader unpacks patterns in place and the
 // mixer's slots point into it, so it must stay put while it plays.
 std::vector<uint8_t> loaded;
+parsed_module parsed;    // the ProTracker reading's view of it
+const char *load_failure = "";  // why the last load_module failed
 reading how_loaded;      // the loaded module's reading
 module_replayer *replayer = &protracker_replayer();  // the reading's replayer and mixer
 int32_t carry;           // samples of the tick in progress still to mix
@@ -130,20 +132,23 @@ std::string check_module(module_file &m) {
 bool load_module(const module_file &m, const reading &how, int start) {
   loaded = m.bytes;
   how_loaded = how;
-  sd_mix_init(output_rate);  // voices and slots of the previous module gone
-  mzx_reset();               // 50 ticks per second, no carry
-  ulv_rand_reset();          // the same random waveform on every load
-  // The loader rejects it (pt_errorstr says why): nothing to play, and
-  // render_some mixes nothing.
-  loaded_ok = mzx_get(loaded.data(), loaded.size()) != 0;
-  if (!loaded_ok) return false;
-  // The format's reading is the other replayer, on the same loaded song and
-  // sample slots.
-  replayer = &demo_replayer();
   if (how.format) {
-    protracker_init();
+    // The ProTracker reading parses the module for itself; the demo's
+    // loader, mixer and replayer are not involved.
+    load_failure = parse_module(loaded.data(), loaded.size(), parsed);
+    loaded_ok = *load_failure == 0;
+    if (!loaded_ok) return false;
+    protracker_init(parsed);
     amiga_set_layout(how.separation, how.linear);
     replayer = &protracker_replayer();
+  } else {
+    sd_mix_init(output_rate);  // voices and slots of the previous module gone
+    mzx_reset();               // 50 ticks per second, no carry
+    ulv_rand_reset();          // the same random waveform on every load
+    loaded_ok = mzx_get(loaded.data(), loaded.size()) != 0;
+    load_failure = pt_errorstr;
+    if (!loaded_ok) return false;
+    replayer = &demo_replayer();
   }
   jump_to(start);
   songend_reset();
@@ -218,12 +223,16 @@ int render_some(render_state &st, int16_t *out, int count) {
   return done;
 }
 
+const char *load_error() { return load_failure; }
+
+int song_order_positions() { return how_loaded.format ? parsed.songlen : pt_songlen; }
+
 bool step_position(render_state &st, int by, const song_length &len) {
   return jump_position(st, st.position.load() + by, len);
 }
 
 bool jump_position(render_state &st, int pos, const song_length &len) {
-  if (pos >= pt_songlen) return false;
+  if (pos >= song_order_positions()) return false;
   if (pos < 0) pos = 0;
   jump_to(pos);
   songend_reset();

@@ -53,12 +53,16 @@ int song_positions(const module_file &m);
 // voices and slots reset first, hooks must be installed) with the chosen
 // reading, then places the player so that its next tick starts order
 // position start. The copy lives until the next load. Returns false when
-// the loader rejects the bytes (pt_errorstr says why); render_some then
+// the loader rejects the bytes (load_error says why); render_some then
 // mixes nothing and measure_song gives a length of 0.
 [[nodiscard]] bool load_module(const module_file &m, const reading &how, int start);
 [[nodiscard]] inline bool load_module(const module_file &m, bool format, int start) {
   return load_module(m, reading{format}, start);
 }
+// Why the last load_module failed, in a few words.
+const char *load_error();
+// Order positions of the loaded module's song (0..128).
+int song_order_positions();
 // Output channels of a reading: 2 (left, right interleaved) for the
 // format's in stereo, 1 for the format's in mono and for the demo's.
 inline int channels_of(const reading &how) { return how.format && !how.mono ? 2 : 1; }
