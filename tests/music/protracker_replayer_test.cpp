@@ -307,6 +307,25 @@ const tick_case tick_cases[] = {
     // pt: no loop: the sample's first two bytes are the repeat.
     {"without_a_loop_the_first_two_bytes_repeat", {{0, 1, 428, 0, 0}}, 1, repeat, {10000}},
     {"without_a_loop_the_repeat_is_two_bytes", {{0, 1, 428, 0, 0}}, 1, replen, {2}},
+    // ---- Where players disagree, as ProTracker does it.
+    // A sample number without a note after a looped sample names a one-shot:
+    // its loop block plays to its end, then the one-shot's first two bytes
+    // over and over (not silence for good); a looped sample named later
+    // follows them when they end.
+    {"swap_to_a_one_shot_then_back_to_a_looped_sample",
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playing,
+     {20000, 20000, 20000, 20000, 30000, 30000, 20200}},  // 600 bytes at 165.7 a tick
+    {"swap_to_a_one_shot_then_back_to_a_looped_sample_lengths",
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playlen, {600, 600, 600, 600, 2, 2, 400}},
+    // A one-shot that has ended still repeats its two bytes, so a looped
+    // sample named afterwards is heard when they end.
+    {"swap_after_a_one_shot_ended", {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}}, 1, playlen, {100, 2, 2, 400}},
+    // E9x beside a sample number without a note: the new sample starts at
+    // once (tick 0), at the period in force (not retuned to its finetune).
+    {"retrigger_beside_a_sample_number_starts_the_new_sample",
+     {{0, 2, 428, 0, 0}, {1, 5, 0, 0xE, 0x93}}, 3, playing, {20000, 20000, 20000, 50000, 50000, 50000}},
+    {"retrigger_beside_a_sample_number_keeps_the_period",
+     {{0, 2, 428, 0, 0}, {1, 5, 0, 0xE, 0x93}}, 3, period, {428, 428, 428, 428, 428, 428}},
     // Moved from the demo's replayer: E1y/E2y by y on a row's first tick.
     {"fine_slides_move_by_y",
      {{0, 1, 428, 0xE, 0x1F}, {1, 0, 0, 0xE, 0x25}, {2, 1, 113, 0xE, 0x1F}},
@@ -330,6 +349,21 @@ const tick_case tick_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tables, ProTrackerTicks, ::testing::ValuesIn(tick_cases),
                          [](const auto &info) { return std::string(info.param.what); });
+
+// E6x and Dxx on one row: the break leaves at once and the loop's counter
+// stays where E6x left it (2), so the next E6x counts on from there.
+TEST_F(ProTrackerReplayer, a_pattern_break_beside_a_loop_end_leaves_and_keeps_the_counter) {
+  fx::module m(4, 2);
+  m.songlen = 2;
+  m.order[1] = 1;
+  m.samples[1].length = 1000;
+  m.cell(0, 0, 3, 0, 0, 0xF, 1);     // speed 1: a row a tick
+  m.cell(0, 1, 0, 0, 0, 0xE, 0x62);  // loop back to row 0 twice...
+  m.cell(0, 1, 1, 0, 0, 0xD, 0x00);  // ...but the break leaves: order 1 row 0
+  m.cell(1, 1, 0, 0, 0, 0xE, 0x63);  // counts on from 2: back to row 0 once
+  load(m);
+  EXPECT_EQ(rows(7), (std::vector<int>{0, 1, 100, 101, 100, 101, 102}));
+}
 
 TEST_F(ProTrackerReplayer, a_restart_position_past_the_song_length_restarts_at_0) {
   fx::module m = two_positions();
