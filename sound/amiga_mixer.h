@@ -5,8 +5,8 @@
 // sample swap), without any call from the replayer. Stereo in the Amiga's
 // layout (channels 1 and 4 left, 2 and 3 right, repeating), with a
 // separation from 0 (mono) to 100 (hard left and right), nearest or linear
-// interpolation. The demo's mixer (sound/mixer.cpp) is not involved: only
-// its sample slots (mix_samples) are shared, through the replayer.
+// interpolation. The demo's mixer (sound/mixer.cpp) is not involved; what
+// the two share (the clock, the gain, the clip) is in sound/mixing.h.
 //
 // Thread rules: everything runs on the thread that renders (SDL's audio
 // thread under the device lock, or the renderer's thread); the voice calls
@@ -49,7 +49,7 @@ void amiga_start(int v, amiga_block b);
 void amiga_set_repeat(int v, amiga_block b);
 // Swaps at once: the repeat block starts playing now, from its first byte.
 void amiga_swap_now(int v);
-// Amiga period (3546895 Hz / period bytes per second); 0 stands the voice
+// Amiga period (amiga_pal_clock / period bytes per second); 0 stands the voice
 // still on its current byte (a constant level).
 void amiga_set_period(int v, int period);
 void amiga_set_volume(int v, int volume);

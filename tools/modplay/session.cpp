@@ -19,15 +19,17 @@
 
 // ---- State ----------------------------------------------------------------
 namespace {
-// The module being played: the loader unpacks patterns in place and the
-// mixer's slots point into it, so it must stay put while it plays.
+// The module being played: the loader unpacks patterns in place, and the
+// parsed module (or the demo mixer's slots) point into it, so it must stay
+// put while it plays.
 std::vector<uint8_t> loaded;
-parsed_module parsed;    // the ProTracker reading's view of it
-const char *load_failure = "";  // why the last load_module failed
-reading how_loaded;      // the loaded module's reading
+parsed_module parsed;            // the ProTracker reading's view of it
+const char *load_failure = "";   // why the last load_module failed
+reading how_loaded;              // the loaded module's reading
 module_replayer *replayer = &protracker_replayer();  // the reading's replayer and mixer
-int32_t carry;           // samples of the tick in progress still to mix
-bool loaded_ok;          // the last load_module succeeded
+int32_t carry;                   // samples of the tick in progress still to mix
+bool loaded_ok;                  // the last load_module succeeded
+int positions;                   // order positions of its song, 0..128
 
 // The song's end: the rows played so far forgotten (after loading and jumps).
 void songend_reset() { song_end_restart(moment_of(*replayer)); }
@@ -132,6 +134,7 @@ std::string check_module(module_file &m) {
 bool load_module(const module_file &m, const reading &how, int start) {
   loaded = m.bytes;
   how_loaded = how;
+  positions = 0;
   if (how.format) {
     // The ProTracker reading parses the module for itself; the demo's
     // loader, mixer and replayer are not involved.
@@ -150,6 +153,7 @@ bool load_module(const module_file &m, const reading &how, int start) {
     if (!loaded_ok) return false;
     replayer = &demo_replayer();
   }
+  positions = song_positions(m);
   jump_to(start);
   songend_reset();
   return true;
@@ -225,7 +229,7 @@ int render_some(render_state &st, int16_t *out, int count) {
 
 const char *load_error() { return load_failure; }
 
-int song_order_positions() { return how_loaded.format ? parsed.songlen : pt_songlen; }
+int song_order_positions() { return positions; }
 
 bool step_position(render_state &st, int by, const song_length &len) {
   return jump_position(st, st.position.load() + by, len);
