@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "music/tables.h"
 #include "sound/sd.h"
 
 namespace {
@@ -95,8 +96,7 @@ void pt_unpackpattern(uint8_t *cell, int32_t channels) {
     // A sample number above 31 has no slot: the cell acts as if it named no
     // sample (mended: the per-sample tables hold 32 entries).
     if (sample > 31) sample = 0;
-    int note = 0;  // the first entry the period reaches: between two entries the higher note
-    while (note < pt_notes && period < row0[note]) note++;
+    const int note = period_note(row0, pt_notes, period);  // between two entries the higher note
     cell[0] = uint8_t(sample);
     cell[1] = uint8_t(note);  // 84 for 0 and every period below 28
     cell[2] = b2 & 15;
@@ -119,69 +119,99 @@ uint8_t pt_lastpattern;         // highest of all 128 order entries
 uint8_t *pt_patterns[256];      // unpacked patterns 0..pt_lastpattern in the module
 const char *pt_errorstr = "";
 
-int pt_takemod(uint8_t *module, size_t size) {
-  pt_channels = 0;
-  if (size < pt_mod_header_size) {  // mended: nothing is read from a cut header
-    pt_errorstr = "pt_takemod error: module header is truncated!";
-    return 0;
-  }
+const char *parse_module(uint8_t *module, size_t size, parsed_module &m) {
+  m = parsed_module{};
+  if (size < pt_mod_header_size) return "pt_takemod error: module header is truncated!";
   rb_src = module;
   // The reader walks the header field by field in the order modformat.h
   // lists them.
   rb_ofs = int32_t(pt_mod_sample_headers_at);  // the title is not read
   for (int s = 1; s <= pt_mod_samples; s++) {
+    module_sample &h = m.samples[s];
     rb_skip(int32_t(pt_sh_name_size));
-    pt_slen[s] = 2 * rb_word();
-    pt_finetune[s] = rb_byte() & 15;  // the high nibble is ignored
+    h.length = uint32_t(2 * rb_word());
+    h.finetune = rb_byte() & 15;  // the high nibble is ignored
     const int v = rb_byte();
-    pt_svol[s] = v <= 64 ? v : 64;
-    pt_loops[s] = 2 * rb_word();
-    pt_loope[s] = 2 * rb_word();  // a length, not an end
+    h.volume = uint8_t(v <= 64 ? v : 64);
+    h.loopstart = uint32_t(2 * rb_word());
+    h.looplen = uint32_t(2 * rb_word());
   }
   const int len = rb_byte();
-  // A song length above 128 is cut to 128 (mended: pt_order holds 128
+  // A song length above 128 is cut to 128 (mended: the order list holds 128
   // positions).
-  pt_songlen = uint8_t(len <= 128 ? len : 128);
+  m.songlen = uint8_t(len <= 128 ? len : 128);
   const int r = rb_byte();
-  pt_repstart = r < 127 ? r : 0;
-  for (size_t k = 0; k < pt_mod_order_size; k++) pt_order[k] = rb_byte();
-  for (size_t k = 0; k < pt_mod_id_size; k++) pt_modid[k] = char(rb_byte());
-  pt_modid[4] = 0;
+  m.restart = r < 127 ? r : 0;
+  for (size_t k = 0; k < pt_mod_order_size; k++) m.order[k] = rb_byte();
 
-  const int32_t channels = pt_channels_for_id(reinterpret_cast<const uint8_t *>(pt_modid));
-  if (channels == 0) {
-    pt_errorstr = "pt_takemod error: unknown module type!";
-    return 0;
-  }
-  pt_lastpattern = uint8_t(pt_highest_pattern(module));
+  const int32_t channels = pt_channels_for_id(module + pt_mod_id_at);
+  if (channels == 0) return "pt_takemod error: unknown module type!";
+  const int last = pt_highest_pattern(module);
 
   // Mended: a module that ends before its patterns or sample data do is
-  // rejected before anything is rewritten or registered. A module longer than
-  // it needs is fine (real files often carry trailing bytes).
+  // rejected before anything is rewritten. A module longer than it needs is
+  // fine (real files often carry trailing bytes).
   const size_t pattern_bytes = pt_pattern_bytes(channels);
-  if (size < pt_mod_header_size + (size_t(pt_lastpattern) + 1) * pattern_bytes) {
-    pt_errorstr = "pt_takemod error: patterns are truncated!";
-    return 0;
-  }
-  if (size < pt_module_size(module, size)) {
-    pt_errorstr = "pt_takemod error: sample data is truncated!";
-    return 0;
-  }
+  if (size < pt_mod_header_size + (size_t(last) + 1) * pattern_bytes) return "pt_takemod error: patterns are truncated!";
+  if (size < pt_module_size(module, size)) return "pt_takemod error: sample data is truncated!";
 
-  for (int k = 0; k <= pt_lastpattern; k++) {
-    pt_patterns[k] = rb_src + rb_ofs;
-    pt_unpackpattern(pt_patterns[k], channels);
+  rb_ofs = int32_t(pt_mod_header_size);
+  for (int k = 0; k <= last; k++) {
+    uint8_t *cells = rb_src + rb_ofs;
+    pt_unpackpattern(cells, channels);
+    m.patterns[k] = cells;
     rb_skip(int32_t(pattern_bytes));
   }
   for (int s = 1; s <= pt_mod_samples; s++) {
-    if (pt_slen[s] == 0) continue;
+    module_sample &h = m.samples[s];
+    if (h.length == 0) continue;
+    h.data = reinterpret_cast<const int8_t *>(rb_src + rb_ofs);
+    rb_skip(int32_t(h.length));
+  }
+  m.channels = channels;
+  return "";
+}
+
+int pt_takemod(uint8_t *module, size_t size) {
+  static parsed_module m;
+  pt_channels = 0;
+  const char *error = parse_module(module, size, m);
+  if (size < pt_mod_header_size) {  // mended: nothing is read from a cut header
+    pt_errorstr = error;
+    return 0;
+  }
+  // The header's tables, also for a module rejected after them.
+  for (int s = 1; s <= pt_mod_samples; s++) {
+    const module_sample &h = m.samples[s];
+    pt_slen[s] = int32_t(h.length);
+    pt_finetune[s] = h.finetune;
+    pt_svol[s] = h.volume;
+    pt_loops[s] = int32_t(h.loopstart);
+    pt_loope[s] = int32_t(h.looplen);  // a length, not an end
+  }
+  pt_songlen = m.songlen;
+  pt_repstart = m.restart;
+  std::memcpy(pt_order, m.order, sizeof pt_order);
+  std::memcpy(pt_modid, module + pt_mod_id_at, pt_mod_id_size);
+  pt_modid[4] = 0;
+  if (*error) {
+    // The highest pattern is known once the id is (a rejected id leaves it).
+    if (pt_channels_for_id(module + pt_mod_id_at) != 0)
+      pt_lastpattern = uint8_t(pt_highest_pattern(module));
+    pt_errorstr = error;
+    return 0;
+  }
+  pt_lastpattern = uint8_t(pt_highest_pattern(module));
+  for (int k = 0; k <= pt_lastpattern; k++) pt_patterns[k] = const_cast<uint8_t *>(m.patterns[k]);
+  for (int s = 1; s <= pt_mod_samples; s++) {
+    const module_sample &h = m.samples[s];
+    if (h.length == 0) continue;
     // Loop bytes past the sample's end are passed as read; the mixer never
     // reads outside the sample.
-    sd_getsample(s, reinterpret_cast<int8_t *>(rb_src + rb_ofs), uint32_t(pt_slen[s]),
-                 uint32_t(pt_loops[s]), uint32_t(pt_loops[s] + pt_loope[s]), pt_loope[s] > 2 ? 1 : 0);
-    rb_skip(pt_slen[s]);
+    sd_getsample(s, const_cast<int8_t *>(h.data), h.length, h.loopstart, h.loopstart + h.looplen,
+                 h.looplen > 2 ? 1 : 0);
   }
-  pt_channels = channels;
+  pt_channels = m.channels;
   sd_setactivechannels(pt_channels);
   return 1;
 }

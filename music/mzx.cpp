@@ -5,12 +5,9 @@
 
 #include <SDL.h>
 
+#include "sound/mixing.h"  // output_rate: the device's rate
 #include "sound/sd.h"
 #include "sound/sdl_device.h"
-
-namespace {
-constexpr int output_rate = 44100;  // Hz, the device's rate
-}  // namespace
 
 int mzx_init() {
   if (!sd_dsp16_init(output_rate, 0, 0)) {

@@ -28,8 +28,7 @@ int32_t mzx_position();
 // SDL audio callback: fills len bytes of signed 16-bit mono samples,
 // interleaving replay ticks with mixing at exact sample positions.
 void mix_newhand(void *userdata, uint8_t *stream, int len);
-// Samples of the tick pt_play has just started: 44100 / mzx_rate, or
-// 44100 x 5 / (2 x pt_bpmtempo) when pt_format_accurate (882 at tempo 125).
+// Samples of the tick pt_play has just started: 44100 / mzx_rate.
 int32_t mzx_tick_samples();
 // mzx_rate 50 and no carry (tests).
 void mzx_reset();

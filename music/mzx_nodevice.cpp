@@ -9,21 +9,15 @@
 #include "music/loader.h"
 #include "music/player.h"
 #include "sound/mixer.h"
+#include "sound/mixing.h"  // output_rate: the device's rate
 #include "sound/sd.h"
 
 // ---- State ----------------------------------------------------------------
 int32_t mzx_rate = 50;  // ticks per second (22..44100 for 2048-sample blocks)
 int32_t mix_carry;      // samples of the tick in progress still to mix, 0 at start
 
-namespace {
-constexpr int output_rate = 44100;  // Hz, the device's rate
-}  // namespace
-
-// 44100 / mzx_rate (882 at 50), or 44100 x 5 / (2 x tempo) when the format is
-// read accurately (882 at tempo 125). Integer divisions.
-int32_t mzx_tick_samples() {
-  return pt_format_accurate ? output_rate * 5 / (2 * pt_bpmtempo) : output_rate / mzx_rate;
-}
+// 44100 / mzx_rate (882 at 50), integer division.
+int32_t mzx_tick_samples() { return output_rate / mzx_rate; }
 
 void mzx_init_nodevice() {
   sd_mix_init(output_rate);
@@ -49,7 +43,7 @@ void mix_newhand(void *, uint8_t *stream, int len) {
   const int n = len / 2;  // samples in the block
   int pos = 0;            // samples written so far
   if (mix_carry != 0) {   // finish the tick the previous block started
-    if (mix_carry > n) {  // only a tick longer than the block (slow tempo, accurate reading)
+    if (mix_carry > n) {  // only a tick longer than the block (mzx_rate below 22)
       sd_mix_mono(out, n, 1);
       mix_carry -= n;
       return;

@@ -10,6 +10,7 @@
 
 #include "core/rng.h"
 #include "music/loader.h"
+#include "music/tables.h"
 #include "sound/sd.h"
 
 // ---- State ----------------------------------------------------------------
@@ -19,7 +20,6 @@ int32_t pt_vbcount;                // tick within the row
 int32_t pt_vbtempo;                // speed, ticks per row; 0 stops the row timing
 int32_t pt_bpmtempo = 125;         // tempo value of Fxx >= 32
 int32_t pt_firstline;              // start row of the next order position (Dxy)
-bool pt_format_accurate;           // see player.h
 
 int32_t pt_cursample[32], pt_curvol[32], pt_curperiod[32], pt_curtarget[32], pt_curnote[32],
     pt_curfine[32], pt_pan[32], pt_pattdelay[32];
@@ -44,12 +44,18 @@ int32_t pt_pattloopstart[32], pt_pattloop[32];  // E6y start row and counter
 constexpr int32_t period_min = 27;    // smallest period of pt_periods
 constexpr int32_t period_max = 3628;  // largest period of pt_periods
 
-// One full cycle each, amplitude up to 255.
-constexpr int16_t pt_sinetable[64] = {
-    0,    24,   49,   74,   97,   120,  141,  161,  180,  197,  212,  224,  235,  244,  250,  253,
-    255,  253,  250,  244,  235,  224,  212,  197,  180,  161,  141,  120,  97,   74,   49,   24,
-    0,    -24,  -49,  -74,  -97,  -120, -141, -161, -180, -197, -212, -224, -235, -244, -250, -253,
-    -255, -253, -250, -244, -235, -224, -212, -197, -180, -161, -141, -120, -97,  -74,  -49,  -24};
+// One full cycle each, amplitude up to 255. The sine: the shared half cycle,
+// then the same negated.
+struct full_cycle {
+  int16_t v[64];
+};
+constexpr full_cycle sine_cycle() {
+  full_cycle c{};
+  for (int k = 0; k < 32; k++) c.v[k] = sine_half[k], c.v[k + 32] = int16_t(-sine_half[k]);
+  return c;
+}
+constexpr full_cycle pt_sine = sine_cycle();
+const int16_t *const pt_sinetable = pt_sine.v;
 constexpr int16_t pt_squaretable[64] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,
@@ -97,13 +103,13 @@ void tone_slide(int i) {
   }
 }
 
-// The first entry of the row, scanned from the shortest period, that is at
-// least p: the period rounded down in pitch to a note.
+// The last entry of the row (85 entries, from the lowest pitch) that is at
+// least p: the period rounded down in pitch to a note; the first entry when
+// p lies above all of them. The entry before the first one below p.
 int32_t glissando_period(int i, int32_t p) {
   const uint16_t *row = pt_periods[pt_curfine[i]];
-  for (int k = pt_notes; k >= 0; k--)
-    if (row[k] >= p) return row[k];
-  return row[0];
+  const int k = period_note(row, pt_notes + 1, p - 1) - 1;
+  return row[k < 0 ? 0 : k];
 }
 
 // Sends the period plus the vibrato waveform; the period itself stays.
@@ -171,24 +177,22 @@ void first_tick(int i, int effect, int par) {
     }
     case 0xF:  // speed below 32, tempo from 32
       // quirk: F00 stops the row timing (every tick a first tick), not the song;
-      // the tempo changes the tick length only in the format reading.
+      // the tempo is kept but never changes the tick length.
       if (par < 32)
         pt_vbtempo = par;
       else
         pt_bpmtempo = par;
       break;
-    case 0xE1:  // fine slide up: by 1 (by y when reading the format accurately)
-      // quirk: by 1 whatever y in the demo's reading.
+    case 0xE1:  // fine slide up
+      // quirk: by 1 whatever y.
       if (pt_curperiod[i] > period_min) {
-        pt_curperiod[i] = pt_format_accurate ? clamp(pt_curperiod[i] - y, period_min, period_max)
-                                             : pt_curperiod[i] - 1;
+        pt_curperiod[i] -= 1;
         sd_setamigaperiod(pt_curperiod[i]);
       }
       break;
     case 0xE2:  // fine slide down
       if (pt_curperiod[i] < period_max) {
-        pt_curperiod[i] = pt_format_accurate ? clamp(pt_curperiod[i] + y, period_min, period_max)
-                                             : pt_curperiod[i] + 1;
+        pt_curperiod[i] += 1;
         sd_setamigaperiod(pt_curperiod[i]);
       }
       break;
@@ -228,15 +232,15 @@ void first_tick(int i, int effect, int par) {
       sd_setpanning(y * 16);
       break;
     case 0xEA:  // fine volume up
-      // quirk: by 1 whatever y in the demo's reading (also EBy).
+      // quirk: by 1 whatever y (also EBy).
       if (pt_curvol[i] < 64) {
-        pt_curvol[i] = pt_format_accurate ? clamp(pt_curvol[i] + y, 0, 64) : pt_curvol[i] + 1;
+        pt_curvol[i] += 1;
         sd_setvolume(pt_curvol[i]);
       }
       break;
     case 0xEB:  // fine volume down
       if (pt_curvol[i] > 0) {
-        pt_curvol[i] = pt_format_accurate ? clamp(pt_curvol[i] - y, 0, 64) : pt_curvol[i] - 1;
+        pt_curvol[i] -= 1;
         sd_setvolume(pt_curvol[i]);
       }
       break;
@@ -301,10 +305,7 @@ void other_tick(int i, int effect, int par, int note) {
       break;
     case 0xE9:  // retrigger every y ticks
       if (y != 0 && pt_vbcount % y == 0) {
-        if (note < pt_notes)
-          restart_note(i, note);
-        else if (pt_format_accurate)  // quirk: without a note, only in the format reading
-          sd_setoffset(0);
+        if (note < pt_notes) restart_note(i, note);  // quirk: without a note, nothing
       }
       break;
     case 0xEC:  // note cut at tick y (at the row's last tick when y >= speed)
@@ -332,7 +333,6 @@ void next_row() {
     pos++;
     if (uint32_t(pos) >= pt_songlen) {
       pos = pt_repstart;
-      if (pt_format_accurate && uint32_t(pos) >= pt_songlen) pos = 0;
     }
     pt_songpos.store(pos, std::memory_order_relaxed);
   } else if (uint32_t(pos) >= pt_songlen) {
@@ -342,7 +342,6 @@ void next_row() {
     // list (-1 for B00, up to 254): B00 goes to position 0, any other to
     // where the end of the list goes.
     pos = pos < 0 ? 0 : pt_repstart;
-    if (pt_format_accurate && uint32_t(pos) >= pt_songlen) pos = 0;
     pt_songpos.store(pos, std::memory_order_relaxed);
   }
   pt_rowcount.store(row, std::memory_order_relaxed);
@@ -474,7 +473,6 @@ void pt_reset() {
   pt_vbcount = 0;
   pt_vbtempo = 0;
   pt_lineptr = nullptr;
-  pt_format_accurate = false;
   for (int i = 0; i < 32; i++) {
     pt_pan[i] = 0;
     pt_glissando[i] = 0;

@@ -3,9 +3,9 @@
 //
 // Where this replayer departs from ProTracker on purpose (each marked
 // "quirk:" on its line in player.cpp and sound/mixer.cpp):
-//  - ticks last 882 samples whatever the tempo (F20..FFF only in the format
-//    reading); F00 stops the row timing instead of the song;
-//  - E1y/E2y and EAy/EBy move by 1 whatever y (by y in the format reading);
+//  - ticks last 882 samples whatever the tempo (F20..FFF); F00 stops the row
+//    timing instead of the song;
+//  - E1y/E2y and EAy/EBy move by 1 whatever y;
 //  - slides are limited to the table's periods 27..3628, not 113..856;
 //  - E4y/E7y set one waveform shared by every channel;
 //  - vibrato depth x waveform is divided by 127 (ProTracker: 128), tremolo's
@@ -16,8 +16,7 @@
 //    tick, while the note waits;
 //  - 5xx is never rounded to notes by the glissando switch;
 //  - EEy keeps a counter per channel;
-//  - E9y without a note does nothing (restarts the sample in the format
-//    reading);
+//  - E9y without a note does nothing;
 //  - the mixer: a voice at volume 0 stands still; a loop wraps to loopstart + 1
 //    and drops the overshoot; a one-shot sample stands on its byte 0; steps
 //    keep 24 fraction bits.
@@ -47,18 +46,6 @@ extern int32_t pt_pan[32];        // panning value 0..255
 extern int32_t pt_pattdelay[32];  // pattern-delay counter (EEy)
 extern uint8_t pt_defaultpan[32]; // panning nibble per channel (7, 9, 9, 7, ...)
 
-// Reading of the module format. false (the default, and what the demo
-// uses): exactly the demo's replayer. true: the format as the general module
-// players read it, for tools that play arbitrary modules:
-//  - a tick lasts 110250 / tempo samples (44100 x 5 / (2 x tempo), integer
-//    division; 882 at tempo 125) instead of 44100 / mzx_rate;
-//  - E1y/E2y move the period by y (limits 27..3628), EAy/EBy the volume by y
-//    (limits 0..64) instead of by 1;
-//  - a restart position at or past the song length restarts at 0;
-//  - E9y without a note in the cell restarts the playing sample too.
-// Set it before mzx_start / the first pt_play; the demo never sets it.
-extern bool pt_format_accurate;
-
 // Resets the player for the module pt_takemod loaded: order position -1,
 // row 63, speed 6, tempo 125, tick 5, so the first pt_play starts row 0 of
 // order position 0. Fills the ramp and random waveforms (draws from ulv_rand).
@@ -82,6 +69,6 @@ bool pt_pattern_loop_active();
 // of the order list): pending breaks and pattern delays are dropped, speed 0
 // becomes 6 again. Call with the audio device locked.
 void pt_jump(int32_t pos);
-// Program-start state, including the panning nibbles, glissando switches
-// and pt_format_accurate = false (tests).
+// Program-start state, including the panning nibbles and glissando
+// switches (tests).
 void pt_reset();

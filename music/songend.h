@@ -1,30 +1,42 @@
 // Song end as general module players see it, for tools that play a module
-// once (the demo's replayer itself never ends a song). Called after each
-// pt_play on the thread that runs the player.
+// once (the demo itself never ends a song): after each tick, whether the
+// replayer came back to a row already played. Reads the replayer through
+// the player interface (replayer.h) and changes nothing in it.
 #pragma once
 #include <cstdint>
 
-enum pt_songend_state {
-  pt_song_playing = 0,  // the tick just started belongs to the song
-  pt_song_repeats = 1,  // it starts a row already played (wrap past the end of
-                        // the order list or a jump backwards), no pattern loop
-                        // active: the song is over and this tick not part of it
-  pt_song_stopped = 2,  // it starts the row after one that set speed 0 (F00)
+class module_replayer;
+
+enum song_end_state {
+  song_playing = 0,  // the tick just started belongs to the song
+  song_repeats = 1,  // it starts a row already played (wrap past the end of the
+                     // order list or a jump backwards), no pattern loop active:
+                     // the song is over and this tick not part of it
+  song_stopped = 2,  // it starts the row after one that set speed 0 (F00)
 };
 
-// Forgets every row played (after pt_init, a jump, or a new module).
-void pt_songend_reset();
-// The same for another replayer whose speed is speed and whose count of
-// rows entered is rows_started.
-void pt_songend_restart(int32_t speed, uint32_t rows_started);
-// Looks at the tick pt_play has just run. A row that sets speed 0 would, on
-// the demo's replayer, restart its notes on every tick for ever; general
-// players play that row once, so the speed in force before it is put back
-// (pt_vbtempo) and the song stops at the row's end.
-pt_songend_state pt_songend_tick();
-// The same for another replayer, given what it has just played: order
-// position and row, its count of rows entered so far (a row that changes it
-// has started), its speed (put back after F00 as above) and whether a
-// pattern loop is active.
-pt_songend_state pt_songend_step(int32_t pos, int32_t row, uint32_t rows_started, int32_t &speed,
-                                 bool loop_active);
+// What a replayer has just played, as the check reads it.
+struct song_moment {
+  int32_t pos = -1, row = -1;  // order position and row of the tick
+  uint32_t rows_started = 0;   // rows entered so far (a change: a row has started)
+  int32_t speed = 6;           // ticks per row after the tick; 0 after F00
+  bool loop_active = false;    // a pattern loop still has passes to play
+};
+
+struct song_end_verdict {
+  song_end_state state = song_playing;
+  // The speed the row in progress is to play on at: the replayer's own, or
+  // after F00 the speed in force before it (general players play that row
+  // once; the replayers would start it again on every tick). The player
+  // hands it to module_replayer::hold_speed when it differs.
+  int32_t speed = 6;
+};
+
+song_moment moment_of(const module_replayer &r);
+
+// Forgets every row played (after loading, a jump, or a new module); the
+// replayer stands at speed and has entered rows_started rows.
+void song_end_restart(int32_t speed, uint32_t rows_started);
+inline void song_end_restart(const song_moment &m) { song_end_restart(m.speed, m.rows_started); }
+// Looks at the tick the replayer has just run.
+song_end_verdict song_end_step(const song_moment &now);

@@ -11,10 +11,8 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "sound/mixing.h"
 #include "sound/sd.h"
 
 // ---- State ----------------------------------------------------------------
@@ -29,7 +27,6 @@ int sd_mix_activechannels = 4;        // voices 0..count-1 are latched and mixed
 int32_t sd_mix_buffer[20480];         // accumulator of one run, signed 32-bit
 
 constexpr int max_run = 20480;        // samples one run may mix
-constexpr double amiga_clock = 3546836.0;  // PAL Paula clock / 1, Hz x period
 
 void sd_mix_resetvoice(sd_mix_voice &v) {
   std::memset(&v, 0, sizeof v);
@@ -67,7 +64,7 @@ void sd_mix_setsample(int slot) {
   v->looped = s.looped;
 }
 
-// step = 3546836 / (period x rate) bytes per output sample, as 32.32.
+// step = demo_amiga_clock / (period x rate) bytes per output sample, as 32.32.
 int sd_mix_setamigaperiod(int period) {
   sd_mix_voice *v = sd_mix_current;
   if (!v) return 1;
@@ -77,10 +74,10 @@ int sd_mix_setamigaperiod(int period) {
     v->stepchanged = 1;
     return 1;
   }
-  double q = amiga_clock / (double(period) * double(sd_mix_rate));
+  double q = demo_amiga_clock / (double(period) * double(sd_mix_rate));
   double whole;
   double frac = std::modf(q, &whole);
-  v->step = (int32_t(amiga_clock) / period) / sd_mix_rate;  // two truncating divisions
+  v->step = (int32_t(demo_amiga_clock) / period) / sd_mix_rate;  // two truncating divisions
   // quirk: 24 significant fraction bits (frac x 2^24, truncated), the low 8
   // bits of the 0.32 fraction always 0.
   v->stepfrac = uint32_t(int32_t(frac * 16777216.0)) << 8;
@@ -183,15 +180,6 @@ inline void mix_constant(int32_t *acc, int32_t x, int k) {
     for (int n = 0; n < k; n++) acc[n] += x;
 }
 
-// Steps j >= 1 from p by s that stay below the 32.32 limit (exclusive),
-// at most max.
-inline int plain_steps(uint64_t p, uint64_t s, uint64_t limit, int max) {
-  if (p >= limit) return 0;
-  if (s == 0) return max;
-  const uint64_t k = (limit - 1 - p) / s;
-  return k < uint64_t(max) ? int(k) : max;
-}
-
 // Loops shorter than this (bytes) wrap so often that splitting costs more
 // than testing every step.
 constexpr uint32_t short_loop = 64;
@@ -233,8 +221,8 @@ void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
   while (n < count) {
     // Steps before the next wrap: first those on the sample's bytes, then
     // those past its end (a loop end beyond the length), which read 0.
-    const int k = plain_steps(p, s, limit, count - n);
-    const int on_sample = plain_steps(p, s, readable, k);
+    const int k = steps_below(p, s, limit, count - n);
+    const int on_sample = steps_below(p, s, readable, k);
     p = mix_run<Store>(acc + n, data, p, s, g, on_sample);
     n += on_sample;
     if (k > on_sample) {
@@ -263,7 +251,7 @@ void sd_mix_addoneshot(sd_mix_voice &v, int32_t g, int count) {
   int32_t *acc = sd_mix_buffer;
   int n = 0;
   if (s != 0) {
-    const int k = plain_steps(p, s, limit, count);
+    const int k = steps_below(p, s, limit, count);
     p = mix_run<Store>(acc, data, p, s, g, k);
     n = k;
     if (n < count) {  // the step that reaches the end: pos 0, fraction kept
@@ -279,23 +267,6 @@ void sd_mix_addoneshot(sd_mix_voice &v, int32_t g, int count) {
   if (s == 0) {
     v.step = 0;
     v.stepfrac = 0;
-  }
-}
-
-// Clips the accumulator to signed 16-bit.
-void sd_mix_out16(int16_t *out, int count) {
-  int n = 0;
-#if defined(__SSE2__)
-  // Saturating packs clip exactly as the scalar loop does.
-  for (; n + 8 <= count; n += 8) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sd_mix_buffer + n));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sd_mix_buffer + n + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n), _mm_packs_epi32(a, b));
-  }
-#endif
-  for (; n < count; n++) {
-    int32_t x = sd_mix_buffer[n];
-    out[n] = int16_t(x >= 32767 ? 32767 : x < -32768 ? -32768 : x);
   }
 }
 
@@ -343,8 +314,7 @@ void sd_mix_mono(void *output, int count, int mode) {
     sd_mix_voice &v = sd_mix_playing[i];
     // quirk: a silent voice stands still; its position does not move.
     if (v.length == 0 || v.volume == 0) continue;
-    // Gain: (volume x 255 x main >> 7) / 63, unsigned; 129 at volume 64, main 64.
-    const int32_t g = int32_t(((uint32_t(v.volume) * 255u * m) >> 7) / 63u);
+    const int32_t g = voice_gain(uint32_t(v.volume), m);
     if (!v.looped)
       written ? sd_mix_addoneshot<false>(v, g, count) : sd_mix_addoneshot<true>(v, g, count);
     else
@@ -353,7 +323,7 @@ void sd_mix_mono(void *output, int count, int mode) {
   }
   if (!written) std::memset(sd_mix_buffer, 0, sizeof(int32_t) * size_t(count));
   if (mode)
-    sd_mix_out16(static_cast<int16_t *>(output), count);
+    clip16(sd_mix_buffer, static_cast<int16_t *>(output), count);
   else
     sd_mix_out8(static_cast<uint8_t *>(output), count);
 }

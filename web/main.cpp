@@ -27,6 +27,7 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
+#include "sound/mixing.h"  // output_rate
 #include "sound/sd.h"
 
 // clang-format off
@@ -79,7 +80,6 @@ int16_t clock_block[2048];           // where those blocks go (nowhere audible)
 // ----------------------------------------------------------------------------
 
 constexpr int clock_block_samples = 2048;  // the device's block
-constexpr int output_rate = 44100;         // Hz
 
 // The own clock: every block whose start time has come is mixed, the first
 // at once, as a device that starts playing a block when it asks for it.

@@ -1,14 +1,16 @@
 // Fuzz target: the module loader, then a bounded number of replay ticks mixed
-// through the audio callback, in either reading, with a start position and a
-// jump part way through.
+// in either reading (the demo's replayer through the audio callback, or the
+// ProTracker replayer and stereo mixer that modplay plays by default), with a
+// start position and a jump part way through.
 //
 // Input: 4 option bytes, then the module.
-//   byte 0: bit 0 = the format reading (pt_format_accurate); bits 1..7 = tick
-//           count - 8 (8..135 ticks of 882 samples)
-//   byte 1: order position to start at (pt_jump before the first tick) when
+//   byte 0: bit 0 = the ProTracker reading; bits 1..7 = tick count - 8
+//           (8..135 ticks, of 882 samples in the demo's reading)
+//   byte 1: order position to start at (a jump before the first tick) when
 //           bit 7 is set, the low 7 bits give it
 //   byte 2: tick at which to jump, 255 = no jump
 //   byte 3: order position jumped to, 0..127 (low 7 bits)
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,44 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
+#include "music/protracker_replayer.h"
+#include "sound/amiga_mixer.h"
+
+namespace {
+
+// The ProTracker replayer, one tick at a time, each tick mixed in pieces of
+// uneven lengths; the jump after its tick.
+void play_protracker(const parsed_module &m, int ticks, bool start_set, int start, int jump_tick, int jump_to) {
+  protracker_init(m);
+  amiga_set_layout(70, true);
+  if (start_set) protracker_jump(start);
+  static int16_t out[2 * 4096];
+  for (int t = 0, piece = 0; t < ticks; t++) {
+    for (int left = protracker_tick(); left > 0; piece++) {
+      const int n = std::min(left, 1 + (piece * 733) % 4096);
+      amiga_mix(out, n, 2, m.channels);
+      left -= n;
+    }
+    if (t == jump_tick) protracker_jump(jump_to);
+  }
+}
+
+// The demo's replayer through the audio callback, in blocks of uneven
+// lengths so that ticks straddle block ends; about ticks x 882 samples in
+// all, the jump at about its tick.
+void play_demo(int ticks, bool start_set, int start, int jump_tick, int jump_to) {
+  if (start_set) pt_jump(start);
+  static int16_t out[4096];
+  const int total = ticks * 882, jump_at = jump_tick * 882;
+  for (int done = 0, block = 0; done < total; block++) {
+    const int n = 1 + (block * 733) % 4096;
+    mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out), 2 * n);
+    if (jump_tick >= 0 && done <= jump_at && jump_at < done + n) pt_jump(jump_to);
+    done += n;
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4) return 0;
@@ -37,19 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   pt_reset();
   mzx_reset();
   mzx_init_nodevice();
-  if (mzx_get(module, module_size)) {
-    pt_format_accurate = accurate;
-    if (start_set) pt_jump(start);
-    // Blocks of uneven lengths, so that ticks straddle block ends; about
-    // ticks x 882 samples in all, the jump at about its tick.
-    static int16_t out[4096];
-    const int total = ticks * 882, jump_at = jump_tick * 882;
-    for (int done = 0, block = 0; done < total; block++) {
-      const int n = 1 + (block * 733) % 4096;
-      mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out), 2 * n);
-      if (jump_tick >= 0 && done <= jump_at && jump_at < done + n) pt_jump(jump_to);
-      done += n;
-    }
+  static parsed_module parsed;
+  if (accurate) {
+    if (*parse_module(module, module_size, parsed) == 0)
+      play_protracker(parsed, ticks, start_set, start, jump_tick, jump_to);
+  } else if (mzx_get(module, module_size)) {
+    play_demo(ticks, start_set, start, jump_tick, jump_to);
   }
   std::free(module);
   return 0;

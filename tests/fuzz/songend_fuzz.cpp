@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   render_state st;
   st.loop = loop;
   st.start = start;
-  load_module(m, accurate, start);
+  if (!load_module(m, accurate, start)) __builtin_trap();  // checked modules load
   static int16_t out[2 * 8192];  // up to 8192 frames, stereo in the format reading
   for (int block = 0; block < 8 && !st.ended; block++) {
     render_some(st, out, 1 + (block * 2711) % 8192);

@@ -288,3 +288,84 @@ TEST_F(Loader, player_does_nothing_after_a_failed_load) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parsed value is what the demo's tables and registrations are made
+// from: the same figures, the same bytes, and no hook called.
+TEST_F(Loader, the_parsed_module_holds_what_the_demos_tables_and_hooks_get) {
+  fx::module m(6, 3);
+  std::memcpy(m.id, "6CHN", 5);
+  m.songlen = 200;  // cut to 128
+  m.restart = 2;
+  m.order[1] = 2;
+  m.samples[1] = {64, 0, 32, 0, 0};
+  m.samples[3] = {100, 7, 70, 20, 40};  // volume above 64, a loop
+  m.samples[5] = {10, 15, 64, 8, 100};  // a loop past the end, as read
+  m.cell(2, 63, 5, 3, 428, 0xA, 0x12);
+  std::vector<uint8_t> bytes = m.bytes();
+  parsed_module p;
+  ASSERT_STREQ(parse_module(bytes.data(), bytes.size(), p), "");
+  EXPECT_TRUE(fx::registrations.empty());  // parsing registers nothing
+  ASSERT_EQ(take(m), 1);
+  EXPECT_EQ(p.channels, pt_channels);
+  EXPECT_EQ(p.songlen, 128);
+  EXPECT_EQ(p.songlen, pt_songlen);
+  EXPECT_EQ(p.restart, pt_repstart);
+  for (int k = 0; k < 128; k++) EXPECT_EQ(p.order[k], pt_order[k]) << k;
+  for (int k = 0; k <= pt_lastpattern; k++) {
+    SCOPED_TRACE(k);
+    // The same unpacked cells, at the same place in each module's bytes.
+    EXPECT_EQ(p.patterns[k] - bytes.data(), pt_patterns[k] - storage.data());
+    EXPECT_EQ(0, std::memcmp(p.patterns[k], pt_patterns[k], pt_pattern_bytes(6)));
+  }
+  EXPECT_EQ(p.patterns[pt_lastpattern + 1], nullptr);
+  const uint8_t *cell = p.patterns[2] + (63 * 6 + 5) * 4;
+  EXPECT_EQ(cell[0], 3);
+  EXPECT_EQ(pt_periods[0][cell[1]], 428);
+  for (int s = 1; s <= 31; s++) {
+    SCOPED_TRACE(s);
+    const module_sample &h = p.samples[s];
+    EXPECT_EQ(int32_t(h.length), pt_slen[s]);
+    EXPECT_EQ(h.finetune, pt_finetune[s]);
+    EXPECT_EQ(int32_t(h.volume), pt_svol[s]);
+    EXPECT_EQ(int32_t(h.loopstart), pt_loops[s]);
+    EXPECT_EQ(int32_t(h.looplen), pt_loope[s]);
+    EXPECT_EQ(h.data == nullptr, h.length == 0);
+  }
+  EXPECT_EQ(p.samples[3].volume, 64);
+  // Registered from the same places of the module's bytes.
+  for (const fx::registration &r : fx::registrations)
+    EXPECT_EQ(r.data - reinterpret_cast<const int8_t *>(storage.data()),
+              p.samples[r.slot].data - reinterpret_cast<const int8_t *>(bytes.data()));
+}
+
+TEST_F(Loader, a_module_that_does_not_parse_says_why_and_keeps_its_bytes) {
+  const std::vector<uint8_t> good = [] {
+    fx::module m(4, 1);
+    m.samples[1] = {64, 0, 32, 0, 0};
+    return m.bytes();
+  }();
+  std::vector<uint8_t> unknown = good;
+  std::memcpy(&unknown[pt_mod_id_at], "ABCD", 4);
+  struct {
+    std::vector<uint8_t> bytes;
+    const char *error;
+  } cases[] = {
+      {std::vector<uint8_t>(good.begin(), good.begin() + 100), "pt_takemod error: module header is truncated!"},
+      {unknown, "pt_takemod error: unknown module type!"},
+      {std::vector<uint8_t>(good.begin(), good.begin() + pt_mod_header_size + 100),
+       "pt_takemod error: patterns are truncated!"},
+      {std::vector<uint8_t>(good.begin(), good.end() - 1), "pt_takemod error: sample data is truncated!"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::vector<uint8_t> before = c.bytes;
+    parsed_module p;
+    EXPECT_STREQ(parse_module(c.bytes.data(), c.bytes.size(), p), c.error);
+    EXPECT_EQ(p.channels, 0);
+    EXPECT_TRUE(c.bytes == before);
+  }
+}
+
+}  // namespace

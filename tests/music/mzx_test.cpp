@@ -23,7 +23,7 @@ class Callback : public ::testing::Test {
     sd_reset_table();
     mzx_init_nodevice();
   }
-  void TearDown() override { pt_format_accurate = false; }
+  void TearDown() override { mzx_reset(); }  // 50 ticks a second again
   void block_of(int samples = block) {
     mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out), samples * 2);
   }
@@ -88,19 +88,16 @@ TEST_F(Callback, without_a_module_the_callback_mixes_silence) {
   EXPECT_EQ(mzx_position(), 0);
 }
 
-TEST_F(Callback, accurate_reading_lengthens_ticks_with_the_tempo) {
-  load_alternating();
-  pt_format_accurate = true;
-  block_of();
-  EXPECT_EQ(mix_carry, 598);  // tempo 125: still 882 samples
-  // Tempo 50: 110250 / 50 = 2205 samples, longer than a block.
+TEST_F(Callback, a_tick_longer_than_the_block_carries_over_whole_blocks) {
+  // 20 ticks a second: 44100 / 20 = 2205 samples, longer than a block.
   fx::module m(4, 1);
   m.samples[1] = {64, 0, 64, 0, 64, 100};
-  m.cell(0, 0, 0, 1, 428, 0xF, 50);
+  m.cell(0, 0, 0, 1, 428, 0, 0);
   m.cell(0, 0, 1, 0, 0, 0xF, 1);
   storage = m.bytes();
   mzx_reset();
   ASSERT_EQ(mzx_get(storage.data(), storage.size()), 1);
+  mzx_rate = 20;
   block_of();
   EXPECT_EQ(mix_carry, 2205 - 2048);
   EXPECT_EQ(mzx_position(), 0);

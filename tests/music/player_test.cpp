@@ -35,7 +35,6 @@ class Player : public ::testing::Test {
  protected:
   std::vector<uint8_t> storage;
   void SetUp() override { fx::fresh(); }
-  void TearDown() override { pt_format_accurate = false; }
   void start(const fx::module &m) { ASSERT_TRUE(fx::load(m, storage)); }
   // Song position after each of n ticks.
   std::vector<int> positions(int n) {
@@ -105,7 +104,6 @@ struct effect_case {
   int speed;
   fx::kind k;
   std::vector<int> expect;
-  bool accurate = false;
 };
 // Test names show the case's name, not its bytes.
 void PrintTo(const effect_case &c, std::ostream *os) { *os << c.what; }
@@ -115,7 +113,6 @@ class Effects : public Player, public ::testing::WithParamInterface<effect_case>
 TEST_P(Effects, send_per_tick) {
   const effect_case &c = GetParam();
   start(make(c.cells, c.speed));
-  pt_format_accurate = c.accurate;
   const int ticks = int(c.expect.size());
   fx::play(ticks);
   EXPECT_EQ(fx::sent(c.k, 0, ticks), c.expect);
@@ -262,25 +259,6 @@ const effect_case effect_cases[] = {
      {64, -1, 63, 0}},
     {"speed_1_runs_no_other_tick_handler", {{0, 0, 1, 428, 1, 0x10}}, 1, fx::per, {428, -1, -1}},
     {"speed_0_restarts_the_row_every_tick", {{0, 0, 1, 428, 0, 0}}, 0x100, fx::ofs, {0, 0, 0, 0}},
-    // Read as the format intends.
-    {"accurate_fine_slides_move_by_y",
-     {{0, 0, 1, 428, 0xE, 0x1F}, {1, 0, 0, 0, 0xE, 0x25}, {2, 0, 1, 28, 0xE, 0x1F}},
-     1,
-     fx::per,
-     {413, 418, 27},
-     true},
-    {"accurate_fine_volume_moves_by_y",
-     {{0, 0, 1, 428, 0xE, 0xA5}, {1, 0, 0, 0, 0xE, 0xBF}, {2, 0, 0, 0, 0xE, 0xBF}, {3, 0, 0, 0, 0xE, 0xAF}},
-     1,
-     fx::vol,
-     {37, 22, 7, 22},
-     true},
-    {"accurate_retrigger_without_a_note_restarts",
-     {{0, 0, 1, 428, 0, 0}, {1, 0, 0, 0, 0xE, 0x93}},
-     6,
-     fx::ofs,
-     {0, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1, -1},
-     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, Effects, ::testing::ValuesIn(effect_cases),
@@ -438,18 +416,13 @@ TEST_F(Player, song_of_two_with_restart_1_repeats_order_1) {
   EXPECT_EQ(orders, (std::vector<int>{0, 1, 1, 1}));
 }
 
-TEST_F(Player, restart_past_the_song_length_is_kept_unless_read_accurately) {
-  for (bool accurate : {false, true}) {
-    SCOPED_TRACE(accurate);
-    fx::fresh();
-    fx::module m = make({}, 1, 1);
-    m.songlen = 2;
-    m.restart = 5;
-    start(m);
-    pt_format_accurate = accurate;
-    fx::play(2 * 64 + 1);
-    EXPECT_EQ(mzx_position(), accurate ? 0 : 500);
-  }
+TEST_F(Player, restart_past_the_song_length_is_kept) {
+  fx::module m = make({}, 1, 1);
+  m.songlen = 2;
+  m.restart = 5;
+  start(m);
+  fx::play(2 * 64 + 1);
+  EXPECT_EQ(mzx_position(), 500);
 }
 
 // Rows 0..40 carry note 24 + row on channel 2, so the periods sent tell

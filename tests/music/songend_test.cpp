@@ -1,5 +1,5 @@
 // Song end as a tool that plays a module once sees it, tick by tick: each
-// case feeds pt_songend_step what a replayer has just played (order
+// case feeds song_end_step what a replayer has just played (order
 // position, row, its count of rows entered, its speed, whether a pattern
 // loop is active) and checks the verdict and the speed handed back.
 // A song ends when a row starts that was already played and no pattern loop
@@ -15,19 +15,19 @@
 
 namespace {
 
-constexpr pt_songend_state P = pt_song_playing, R = pt_song_repeats, S = pt_song_stopped;
+constexpr song_end_state P = song_playing, R = song_repeats, S = song_stopped;
 
 struct step {
   int32_t pos, row;
   uint32_t rows;  // rows entered so far: a change means a row has started
   int32_t speed;  // the replayer's speed after the tick
   bool loop;      // a pattern loop active after the tick
-  pt_songend_state expected;
-  int32_t speed_after;  // what the step leaves in speed
-  bool restart = false;  // instead of a tick: pt_songend_restart(speed, rows)
+  song_end_state expected;
+  int32_t speed_after;  // the speed the step says to play on at
+  bool restart = false;  // instead of a tick: song_end_restart(speed, rows)
 };
 
-// pt_songend_restart(speed, rows) in place of a tick.
+// song_end_restart(speed, rows) in place of a tick.
 step restart(int32_t speed, uint32_t rows) { return {0, 0, rows, speed, false, P, speed, true}; }
 
 struct songend_case {
@@ -100,17 +100,17 @@ class SongEnd : public ::testing::TestWithParam<songend_case> {};
 
 TEST_P(SongEnd, tick_by_tick) {
   const songend_case &c = GetParam();
-  pt_songend_restart(c.speed, 0);
+  song_end_restart(c.speed, 0);
   for (size_t k = 0; k < c.steps.size(); k++) {
     const step &s = c.steps[k];
     SCOPED_TRACE(testing::Message() << "step " << k << ": position " << s.pos << " row " << s.row);
     if (s.restart) {
-      pt_songend_restart(s.speed, s.rows);
+      song_end_restart(s.speed, s.rows);
       continue;
     }
-    int32_t speed = s.speed;
-    EXPECT_EQ(pt_songend_step(s.pos, s.row, s.rows, speed, s.loop), s.expected);
-    EXPECT_EQ(speed, s.speed_after);
+    const song_end_verdict v = song_end_step({s.pos, s.row, s.rows, s.speed, s.loop});
+    EXPECT_EQ(v.state, s.expected);
+    EXPECT_EQ(v.speed, s.speed_after);
   }
 }
 

@@ -13,9 +13,8 @@
 
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
-#include "sound/sdl_device.h"
 #include "tools/common/wav.h"
+#include "tools/modplay/device.h"
 #include "tools/modplay/term.h"
 
 namespace {
@@ -33,28 +32,6 @@ void audio_callback(void *, Uint8 *stream, int len) {
               size_t(n - done) * 2 * device_channels);  // silence after the song's end
 }
 
-// Opens SDL audio at 44100 Hz, signed 16-bit, channels 1 or 2, 2048 frames a
-// block, on the driver SDL chooses or, failing that, on its dummy driver
-// (silent, same timing). Returns false when even that fails.
-bool open_device(int channels) {
-  device_channels = channels;
-  SDL_AudioSpec want{};
-  want.freq = output_rate;
-  want.format = AUDIO_S16SYS;
-  want.channels = uint8_t(channels);
-  want.samples = 2048;
-  want.callback = audio_callback;
-  SDL_AudioSpec have;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && SDL_OpenAudio(&want, &have) == 0 &&
-      have.freq == output_rate && have.format == AUDIO_S16SYS && have.channels == channels)
-    return true;
-  if (sd_fall_back_to_dummy("modplay", "no sound device could be opened") && SDL_OpenAudio(&want, nullptr) == 0)
-    return true;
-  std::fprintf(stderr, "modplay: SDL audio failed (%s); use --wav OUT.wav to render to a file\n",
-               SDL_GetError());
-  return false;
-}
-
 // The reading the command line asks for.
 reading reading_of(const play_options &o) { return reading{o.accurate, o.separation, o.linear, o.mono}; }
 
@@ -66,7 +43,7 @@ std::string base_name(const std::string &path) {
 status_info current_status(const module_file &m, const song_length &len, bool paused) {
   status_info s;
   s.name = base_name(m.path);
-  s.positions = pt_songlen;  // set by the loader before playing began
+  s.positions = song_order_positions();
   s.position = playing.position.load();
   s.row = playing.row.load();
   s.total = len.samples;
@@ -80,7 +57,10 @@ status_info current_status(const module_file &m, const song_length &len, bool pa
 // user quit.
 bool play(const module_file &m, const song_length &len, const play_options &o, bool keys, bool show) {
   SDL_LockAudio();
-  load_module(m, reading_of(o), o.start);
+  if (!load_module(m, reading_of(o), o.start)) {  // play_file checked it loads
+    SDL_UnlockAudio();
+    return true;
+  }
   playing.loop = o.loop;
   playing.start = o.start;
   playing.ended = false;
@@ -112,11 +92,9 @@ bool play(const module_file &m, const song_length &len, const play_options &o, b
               break;
             case key_next:
             case key_previous: {
-              int32_t pos, row;
               SDL_LockAudio();
-              pt_playing_row(pos, row);
-              const int to = pos + (key == key_next ? 1 : -1);
-              if (!jump_position(playing, to, len)) playing.ended = true;  // past the last: next file
+              if (!step_position(playing, key == key_next ? 1 : -1, len))
+                playing.ended = true;  // past the last: next file
               SDL_UnlockAudio();
               break;
             }
@@ -144,7 +122,7 @@ bool play(const module_file &m, const song_length &len, const play_options &o, b
 bool render(const module_file &m, const play_options &o, SNDFILE *wav) {
   render_state st;
   st.start = o.start;
-  load_module(m, reading_of(o), o.start);
+  if (!load_module(m, reading_of(o), o.start)) return true;  // play_file checked it loads
   const int channels = output_channels();
   int16_t block[16384];
   while (!st.ended) {
@@ -188,6 +166,15 @@ bool play_file(const std::string &path, const play_options &o, const output &out
     status = 1;
     return true;
   }
+  // The loader has the last word (the checks above read only the header).
+  if (out.playing_live) SDL_LockAudio();
+  const bool loads = load_module(m, reading_of(o), o.start);
+  if (out.playing_live) SDL_UnlockAudio();
+  if (!loads) {
+    std::fprintf(stderr, "modplay: %s: cannot be loaded: %s\n", m.path.c_str(), load_error());
+    status = 1;
+    return true;
+  }
   if (out.wav) {
     if (render(m, o, out.wav)) return true;
     std::fprintf(stderr, "modplay: %s: %s\n", o.wav.c_str(), sf_strerror(out.wav));
@@ -214,7 +201,8 @@ int play_files(const play_options &o) {
   mzx_init_nodevice();  // the mixer's hooks; no device is opened through them
   output out;
   out.playing_live = o.wav.empty() && !o.info;
-  if (out.playing_live && !open_device(channels)) return 1;
+  device_channels = channels;
+  if (out.playing_live && !open_device(channels, audio_callback)) return 1;
   out.keys = out.playing_live && raw_terminal();
   out.show = out.playing_live && isatty(STDOUT_FILENO);
   if (!o.wav.empty()) {

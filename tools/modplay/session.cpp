@@ -9,51 +9,43 @@
 
 #include "core/data.h"
 #include "core/rng.h"
+#include "music/demo_replayer.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
-#include "music/ptplayer.h"
+#include "music/protracker_replayer.h"
 #include "music/songend.h"
 #include "sound/mixer.h"
-#include "sound/stereomix.h"
+#include "sound/amiga_mixer.h"
 
 // ---- State ----------------------------------------------------------------
 namespace {
-// The module being played: the loader unpacks patterns in place and the
-// mixer's slots point into it, so it must stay put while it plays.
+// The module being played: the loader unpacks patterns in place, and the
+// parsed module (or the demo mixer's slots) point into it, so it must stay
+// put while it plays.
 std::vector<uint8_t> loaded;
-reading how_loaded;      // the loaded module's reading
-int32_t format_carry;    // format reading: samples of the tick in progress still to mix
+parsed_module parsed;            // the ProTracker reading's view of it
+const char *load_failure = "";   // why the last load_module failed
+reading how_loaded;              // the loaded module's reading
+module_replayer *replayer = &protracker_replayer();  // the reading's replayer and mixer
+int32_t carry;                   // samples of the tick in progress still to mix
+bool loaded_ok;                  // the last load_module succeeded
+int positions;                   // order positions of its song, 0..128
 
-// The order position and row being played, from the reading in use.
-void playing_row(int32_t &pos, int32_t &row) {
-  if (how_loaded.format)
-    ptp_playing_row(pos, row);
-  else
-    pt_playing_row(pos, row);
+// The song's end: the rows played so far forgotten (after loading and jumps).
+void songend_reset() { song_end_restart(moment_of(*replayer)); }
+
+// The song-end verdict on the tick the replayer has just started; a row
+// that set speed 0 plays on at the speed before it.
+song_end_state songend_tick() {
+  const song_end_verdict v = song_end_step(moment_of(*replayer));
+  if (v.speed != replayer->speed()) replayer->hold_speed(v.speed);
+  return v.state;
 }
 
-pt_songend_state songend_tick() {
-  if (!how_loaded.format) return pt_songend_tick();
-  int32_t pos, row;
-  ptp_playing_row(pos, row);
-  return pt_songend_step(pos, row, ptp_rows_started(), ptp_speed(), ptp_pattern_loop_active());
-}
-
-void songend_reset() {
-  if (how_loaded.format)
-    pt_songend_restart(ptp_speed(), ptp_rows_started());
-  else
-    pt_songend_reset();
-}
-
+// The next tick starts order position pos; the tick in progress is dropped.
 void jump_to(int32_t pos) {
-  if (how_loaded.format) {
-    ptp_jump(pos);
-    format_carry = 0;
-  } else {
-    pt_jump(pos);
-  }
+  replayer->jump(pos);
+  carry = 0;
 }
 
 // Text of a fixed-size name field: up to the first zero byte, unprintable
@@ -68,19 +60,19 @@ std::string field_text(const uint8_t *p, size_t n) {
 // Called after each tick the callback has started: counts it, or ends the
 // song (or, with loop, goes on past its end).
 bool tick_started(render_state &st) {
-  const pt_songend_state s = songend_tick();
-  if (s != pt_song_playing && !st.loop) {
+  const song_end_state s = songend_tick();
+  if (s != song_playing && !st.loop) {
     st.ended = true;
     return false;
   }
-  if (s == pt_song_repeats) songend_reset();  // --loop: the song again
-  if (s == pt_song_stopped) {                  // --loop after F00: from the start
+  if (s == song_repeats) songend_reset();  // --loop: the song again
+  if (s == song_stopped) {                  // --loop after F00: from the start
     jump_to(st.start);
     songend_reset();
   }
   st.ticks++;
   int32_t pos, row;
-  playing_row(pos, row);
+  replayer->playing_row(pos, row);
   st.position = pos;
   st.row = row;
   if (!st.loop && st.played.load() >= longest_song) {
@@ -139,22 +131,32 @@ std::string check_module(module_file &m) {
   return "";
 }
 
-void load_module(const module_file &m, const reading &how, int start) {
+bool load_module(const module_file &m, const reading &how, int start) {
   loaded = m.bytes;
   how_loaded = how;
-  sd_mix_init(output_rate);  // voices and slots of the previous module gone
-  mzx_reset();               // 50 ticks per second, no carry
-  ulv_rand_reset();          // the same random waveform on every load
-  mzx_get(loaded.data(), loaded.size());  // read_module checked it loads
-  // The demo's replayer keeps its own reading; the format's is the other
-  // replayer, on the same loaded song and sample slots.
-  pt_format_accurate = false;
+  positions = 0;
   if (how.format) {
-    ptp_init();
-    sm_set_layout(how.separation, how.linear);
+    // The ProTracker reading parses the module for itself; the demo's
+    // loader, mixer and replayer are not involved.
+    load_failure = parse_module(loaded.data(), loaded.size(), parsed);
+    loaded_ok = *load_failure == 0;
+    if (!loaded_ok) return false;
+    protracker_init(parsed);
+    amiga_set_layout(how.separation, how.linear);
+    replayer = &protracker_replayer();
+  } else {
+    sd_mix_init(output_rate);  // voices and slots of the previous module gone
+    mzx_reset();               // 50 ticks per second, no carry
+    ulv_rand_reset();          // the same random waveform on every load
+    loaded_ok = mzx_get(loaded.data(), loaded.size()) != 0;
+    load_failure = pt_errorstr;
+    if (!loaded_ok) return false;
+    replayer = &demo_replayer();
   }
+  positions = song_positions(m);
   jump_to(start);
   songend_reset();
+  return true;
 }
 
 int output_channels() { return channels_of(how_loaded); }
@@ -162,18 +164,12 @@ int output_channels() { return channels_of(how_loaded); }
 song_length measure_song(const module_file &m, bool format, int start) {
   song_length len;
   std::fill(std::begin(len.position_start), std::end(len.position_start), -1);
-  load_module(m, format, start);
+  if (!load_module(m, format, start)) return len;
   for (;;) {
-    int32_t ticklen;
-    if (format) {
-      ticklen = ptp_tick();
-    } else {
-      pt_play();
-      ticklen = mzx_tick_samples();
-    }
-    if (songend_tick() != pt_song_playing) break;
+    const int32_t ticklen = replayer->tick();
+    if (songend_tick() != song_playing) break;
     int32_t pos, row;
-    playing_row(pos, row);
+    replayer->playing_row(pos, row);
     if (pos >= 0 && pos < 128 && len.position_start[pos] < 0) len.position_start[pos] = len.samples;
     len.samples += ticklen;
     len.ticks++;
@@ -215,43 +211,37 @@ std::string module_info(const module_file &m, const song_length &len, bool accur
 
 int render_some(render_state &st, int16_t *out, int count) {
   int done = 0;
-  if (how_loaded.format) {
-    while (done < count && !st.ended) {
-      if (format_carry == 0) {  // the next tick: its changes, then its samples
-        format_carry = ptp_tick();
-        if (!tick_started(st)) break;
-      }
-      const int k = std::min<int>(format_carry, count - done);
-      const int channels = output_channels();
-      sm_mix(out + size_t(done) * channels, k, channels, pt_channels);
-      format_carry -= k;
-      done += k;
-      st.played += k;
-    }
-    return done;
-  }
+  if (!loaded_ok) st.ended = true;
+  const int channels = output_channels();
   while (done < count && !st.ended) {
-    if (mix_carry == 0) {  // nothing started yet: a 0-sample call runs the first tick
-      mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out + done), 0);
+    if (carry == 0) {  // the next tick: its changes, then its samples
+      carry = replayer->tick();
       if (!tick_started(st)) break;
     }
-    // Up to the end of the tick in progress; when the call reaches it,
-    // mix_newhand runs the next tick before it returns.
-    const int k = std::min<int>(mix_carry, count - done);
-    const bool whole = k == mix_carry;
-    mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out + done), k * 2);
+    const int k = std::min<int>(carry, count - done);
+    replayer->mix(out + size_t(done) * channels, k, channels);
+    carry -= k;
     done += k;
     st.played += k;
-    if (whole) tick_started(st);
   }
   return done;
 }
 
+const char *load_error() { return load_failure; }
+
+int song_order_positions() { return positions; }
+
+bool step_position(render_state &st, int by, const song_length &len) {
+  return jump_position(st, st.position.load() + by, len);
+}
+
 bool jump_position(render_state &st, int pos, const song_length &len) {
-  if (pos >= pt_songlen) return false;
+  if (pos >= song_order_positions()) return false;
   if (pos < 0) pos = 0;
   jump_to(pos);
   songend_reset();
   if (len.position_start[pos] >= 0) st.played = len.position_start[pos];
+  st.position = pos;  // until its first tick plays: a second key moves on from it
+  st.row = 0;
   return true;
 }

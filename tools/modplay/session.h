@@ -1,15 +1,17 @@
 // One module file in the player: reading and checking it, what --info shows,
 // the song's length, and rendering it tick by tick without any device,
-// through one of two readings: the format's (the ProTracker replayer of
-// music/ptplayer.h and the stereo mixer of sound/stereomix.h), or the demo's
-// (its replayer, mono mixer and audio callback mix_newhand).
+// through one of two readings behind the player interface of
+// music/replayer.h: the ProTracker reading (music/protracker_replayer.h with the stereo
+// mixer of sound/amiga_mixer.h), or the demo's (music/demo_replayer.h: its
+// replayer and mono mixer).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr int output_rate = 44100;  // Hz, signed 16-bit
+#include "music/replayer.h"  // output_rate
+
 
 // How a module is played.
 struct reading {
@@ -50,11 +52,17 @@ int song_positions(const module_file &m);
 // Loads a copy of m.bytes into the mixer's slots and the replayer (mixer
 // voices and slots reset first, hooks must be installed) with the chosen
 // reading, then places the player so that its next tick starts order
-// position start. The copy lives until the next load.
-void load_module(const module_file &m, const reading &how, int start);
-inline void load_module(const module_file &m, bool format, int start) {
-  load_module(m, reading{format}, start);
+// position start. The copy lives until the next load. Returns false when
+// the loader rejects the bytes (load_error says why); render_some then
+// mixes nothing and measure_song gives a length of 0.
+[[nodiscard]] bool load_module(const module_file &m, const reading &how, int start);
+[[nodiscard]] inline bool load_module(const module_file &m, bool format, int start) {
+  return load_module(m, reading{format}, start);
 }
+// Why the last load_module failed, in a few words.
+const char *load_error();
+// Order positions of the loaded module's song (0..128).
+int song_order_positions();
 // Output channels of a reading: 2 (left, right interleaved) for the
 // format's in stereo, 1 for the format's in mono and for the demo's.
 inline int channels_of(const reading &how) { return how.format && !how.mono ? 2 : 1; }
@@ -93,6 +101,11 @@ struct render_state {
 // only when the song ended.
 int render_some(render_state &st, int16_t *out, int count);
 
-// Moves the playback to order position pos (the next tick starts it); call
-// with the device locked. Returns false when pos is past the song's order list.
+// Moves the playback by that many order positions from the one playing, or
+// from the one a jump has just asked for (the arrow keys); call with the
+// device locked. Returns false when that is past the song's order list.
+bool step_position(render_state &st, int by, const song_length &len);
+// Moves the playback to order position pos (the next tick starts it; the
+// position and row of st read pos and 0 from now); call with the device
+// locked. Returns false when pos is past the song's order list.
 bool jump_position(render_state &st, int pos, const song_length &len);

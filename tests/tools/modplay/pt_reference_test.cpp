@@ -19,7 +19,7 @@
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/player.h"
-#include "music/ptplayer.h"
+#include "music/protracker_replayer.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
 #include "tools/common/wav.h"
@@ -105,7 +105,10 @@ std::string write_file(const std::string &name, const std::vector<uint8_t> &byte
 std::vector<double> render_modplay(const std::string &path) {
   module_file f;
   EXPECT_EQ(read_module(path, f), "");
-  load_module(f, reading{true, 100, false}, 0);
+  if (!load_module(f, reading{true, 100, false}, 0)) {
+    ADD_FAILURE() << path << " does not load";
+    return {};
+  }
   render_state st;
   std::vector<double> pcm;
   int16_t block[2 * 4096];
@@ -362,7 +365,8 @@ std::vector<behaviour> all_behaviours() {
          f.end_after(3, 1);
        },
        "the reference lets the loop win over a break on its row (the row's two passes "
-       "more, then the break), where the break leaves at once with the counter left at 2"},
+       "more, then the break), where the break leaves at once with the counter left at 2 "
+       "(asserted tick by tick in ProTrackerReplayer.a_pattern_break_beside_a_loop_end_leaves_and_keeps_the_counter)"},
       // ---- Retrigger
       {"retrigger_on_tick_0_only_without_a_note",
        [](fixture &f) {
@@ -409,7 +413,8 @@ std::vector<behaviour> all_behaviours() {
          f.end_after(5);
        },
        "after the one-shot the reference keeps the channel silent; ProTracker's channel "
-       "still repeats the one-shot's two bytes, so the looped sample is heard after them"},
+       "still repeats the one-shot's two bytes, so the looped sample is heard after them "
+       "(asserted tick by tick in ProTrackerTicks swap_to_a_one_shot_then_back_to_a_looped_sample)"},
       {"swap_after_a_one_shot_ended",
        [](fixture &f) {
          standard_samples(f);
@@ -418,7 +423,8 @@ std::vector<behaviour> all_behaviours() {
          f.cell(2, 0, 4, "---", 0, 0);
          f.end_after(3);
        },
-       "as above: the reference keeps an ended one-shot's channel silent"},
+       "as above: the reference keeps an ended one-shot's channel silent "
+       "(asserted tick by tick in ProTrackerTicks swap_after_a_one_shot_ended)"},
       {"swap_through_an_empty_slot",
        [](fixture &f) {
          standard_samples(f);
@@ -434,7 +440,8 @@ std::vector<behaviour> all_behaviours() {
          f.cell(2, 0, 6, "---", 0xE, 0x93);
          f.end_after(3);
        },
-       "the reference restarts the old sample at the new volume instead of swapping"},
+       "the reference restarts the old sample at the new volume instead of swapping "
+       "(asserted tick by tick in ProTrackerTicks retrigger_beside_a_sample_number_*)"},
       // ---- Portamento
       {"portamento_with_a_new_sample_takes_its_volume_and_finetune",
        [](fixture &f) {

@@ -10,7 +10,7 @@
 
 #include "music/modformat.h"
 #include "music/player.h"
-#include "music/ptplayer.h"
+#include "music/protracker_replayer.h"
 #include "tools/modplay/modplay_fixture.h"
 #include "tools/modplay/session.h"
 
@@ -59,7 +59,7 @@ TEST_F(Modplay, rendering_gives_as_many_samples_as_the_measured_length) {
   m.cell(1, 10, 2, 0, 0, 0xF, 0x40);  // tempo 64 from order 1 row 10
   const module_file f = file(m);
   const song_length len = measure_song(f, true, 0);
-  load_module(f, true, 0);
+  ASSERT_TRUE(load_module(f, true, 0));
   render_state st;
   const std::vector<int16_t> pcm = render_all(st);
   EXPECT_EQ(int64_t(pcm.size()), len.samples * output_channels());
@@ -135,7 +135,7 @@ TEST_F(Modplay, a_song_that_never_ends_stops_at_60_minutes_in_the_length_and_the
   EXPECT_EQ(len.samples, longest_song);  // whole ticks of 882 up to 60 minutes
   EXPECT_EQ(len.ticks, longest_song / tick882);
   render_state st;
-  load_module(f, true, 0);
+  ASSERT_TRUE(load_module(f, true, 0));
   static int16_t block[2 * 16384];  // stereo frames in the format reading
   int64_t rendered = 0;
   while (!st.ended) rendered += render_some(st, block, 16384);
@@ -194,20 +194,20 @@ TEST_F(Modplay, fine_slides_move_by_y_by_default_and_by_1_as_the_demo) {
     fx::module m = tiny();
     m.cell(0, 0, 0, 1, 428, 0xC, 40);
     m.cell(0, 1, 0, 0, 0, 0xE, c.effect);
-    load_module(file(m), c.accurate, 0);
+    ASSERT_TRUE(load_module(file(m), c.accurate, 0));
     render_state st;
     int16_t out[2 * (6 * 882 + 1)];
     EXPECT_EQ(render_some(st, out, 6 * 882 + 1), 6 * 882 + 1);  // into row 1's first tick
     // The format's reading has its own replayer; the demo's is the other.
-    EXPECT_EQ(c.accurate ? ptp_channel_state(0).period : pt_curperiod[0], c.period);
-    EXPECT_EQ(c.accurate ? ptp_channel_state(0).volume : pt_curvol[0], c.volume);
+    EXPECT_EQ(c.accurate ? protracker_channel_state(0).period : pt_curperiod[0], c.period);
+    EXPECT_EQ(c.accurate ? protracker_channel_state(0).volume : pt_curvol[0], c.volume);
   }
 }
 
 TEST_F(Modplay, loop_plays_on_past_the_end_and_a_jump_moves_the_clock) {
   const module_file f = file(tiny(2, 1));
   const song_length len = measure_song(f, true, 0);
-  load_module(f, true, 0);
+  ASSERT_TRUE(load_module(f, true, 0));
   render_state st;
   st.loop = true;
   std::vector<int16_t> buf(2 * (size_t(len.samples) + 10000));  // stereo frames
@@ -216,6 +216,58 @@ TEST_F(Modplay, loop_plays_on_past_the_end_and_a_jump_moves_the_clock) {
   EXPECT_TRUE(jump_position(st, 1, len));
   EXPECT_EQ(st.played.load(), 64 * row6);
   EXPECT_FALSE(jump_position(st, 2, len));  // past the order list
+}
+
+TEST_F(Modplay, the_arrow_keys_move_by_one_order_position_from_the_one_playing_in_both_readings) {
+  // Before: the keys asked the demo's replayer for the position, which in
+  // the default reading is not playing (-1): every key restarted the song.
+  const module_file f = file(tiny(4, 4));
+  for (bool accurate : {true, false}) {
+    SCOPED_TRACE(accurate);
+    const song_length len = measure_song(f, accurate, 0);
+    ASSERT_TRUE(load_module(f, accurate, 0));
+    render_state st;
+    std::vector<int16_t> buf(2 * (size_t(len.position_start[1]) + 1));  // into order 1's first tick
+    render_some(st, buf.data(), int(len.position_start[1]) + 1);
+    ASSERT_EQ(st.position.load(), 1);
+    struct {
+      int by, position;  // key, then the order position its next tick plays
+    } keys[] = {{+1, 2}, {+1, 3}, {-1, 2}, {-1, 1}, {-1, 0}};
+    for (const auto &k : keys) {
+      SCOPED_TRACE(k.position);
+      ASSERT_TRUE(step_position(st, k.by, len));
+      EXPECT_EQ(st.played.load(), len.position_start[k.position]);
+      render_some(st, buf.data(), int(tick882));  // the target's first tick has started
+      EXPECT_EQ(st.position.load(), k.position);
+      EXPECT_EQ(st.row.load(), 0);
+    }
+    // Two keys before a tick plays: the second moves on from the first's target.
+    ASSERT_TRUE(step_position(st, +1, len));
+    ASSERT_TRUE(step_position(st, +1, len));
+    render_some(st, buf.data(), int(tick882));
+    EXPECT_EQ(st.position.load(), 2);
+    ASSERT_TRUE(step_position(st, +1, len));
+    EXPECT_FALSE(step_position(st, +1, len));  // past the last: the next file
+  }
+}
+
+TEST_F(Modplay, bytes_the_loader_rejects_measure_0_and_render_nothing) {
+  // Before: the result of loading was ignored, and such a module played 60
+  // minutes of silence as a song.
+  module_file f;
+  f.path = "unchecked.mod";
+  f.bytes.assign(500, 0);  // no header, not checked by read_module
+  for (bool accurate : {true, false}) {
+    SCOPED_TRACE(accurate);
+    EXPECT_FALSE(load_module(f, accurate, 0));
+    render_state st;
+    int16_t out[2 * 100];
+    EXPECT_EQ(render_some(st, out, 100), 0);
+    EXPECT_TRUE(st.ended);
+    const song_length len = measure_song(f, accurate, 0);
+    EXPECT_EQ(len.samples, 0);
+    EXPECT_EQ(len.ticks, 0);
+  }
 }
 
 // ---- Reading files -----------------------------------------------------------
@@ -229,7 +281,7 @@ TEST_F(Modplay, the_random_vibrato_waveform_is_the_same_on_every_load) {
   const module_file f = file(m, "random.mod");
   auto once = [&] {
     render_state st;
-    load_module(f, true, 0);
+    EXPECT_TRUE(load_module(f, true, 0));
     return render_all(st);
   };
   const std::vector<int16_t> first = once();

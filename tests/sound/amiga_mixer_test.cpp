@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "sound/stereomix.h"
+#include "sound/amiga_mixer.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ constexpr double paula = 3546895.0;  // Hz x period
 int period_for(double bytes_per_sample) { return int(paula / (bytes_per_sample * rate) + 0.5); }
 
 // Restores the defaults for the next test.
-struct StereoMix : ::testing::Test {
+struct AmigaMixer : ::testing::Test {
   void TearDown() override {
-    sm_set_vector_passes(true);
-    sm_set_layout(100, false);
-    sm_reset(rate);
+    amiga_set_vector_passes(true);
+    amiga_set_layout(100, false);
+    amiga_reset(rate);
   }
 };
 
@@ -37,7 +37,7 @@ struct level_case {
 // A voice holding one value: every output sample is value x side gain. The
 // gain at volume 64 is 129 (volume 32: 64); the voice's own side gets
 // (100 + separation) / 200 of it, the other side the rest.
-TEST_F(StereoMix, a_constant_voice_sounds_at_its_gain_on_each_side) {
+TEST_F(AmigaMixer, a_constant_voice_sounds_at_its_gain_on_each_side) {
   const level_case cases[] = {
       {100, false, 2, 0, 64, 12900, 0},     // hard left
       {100, false, 2, 1, 64, 0, 12900},     // hard right
@@ -51,13 +51,13 @@ TEST_F(StereoMix, a_constant_voice_sounds_at_its_gain_on_each_side) {
   };
   static std::vector<int8_t> flat(4000, 100);
   for (const level_case &c : cases) {
-    sm_reset(rate);
-    sm_set_layout(c.separation, c.linear);
-    sm_start(c.voice, {flat.data(), uint32_t(flat.size())});
-    sm_set_period(c.voice, period_for(0.5));
-    sm_set_volume(c.voice, c.volume);
+    amiga_reset(rate);
+    amiga_set_layout(c.separation, c.linear);
+    amiga_start(c.voice, {flat.data(), uint32_t(flat.size())});
+    amiga_set_period(c.voice, period_for(0.5));
+    amiga_set_volume(c.voice, c.volume);
     int16_t out[2 * 64];
-    sm_mix(out, 64, c.channels, 4);
+    amiga_mix(out, 64, c.channels, 4);
     for (int k = 0; k < 64; k++) {
       if (c.channels == 2) {
         ASSERT_EQ(out[2 * k], c.left) << "separation " << c.separation << " voice " << c.voice;
@@ -71,19 +71,19 @@ TEST_F(StereoMix, a_constant_voice_sounds_at_its_gain_on_each_side) {
 
 // Linear interpolation halfway between 0 and 64 (8.8: 32 x 256) gives
 // 129 x 32; nearest neighbour holds each byte.
-TEST_F(StereoMix, linear_interpolation_lands_between_the_bytes) {
+TEST_F(AmigaMixer, linear_interpolation_lands_between_the_bytes) {
   static int8_t ramp[200];
   for (int i = 0; i < 200; i++) ramp[i] = int8_t(i % 2 == 0 ? 0 : 64);
   for (bool lin : {false, true}) {
-    sm_reset(rate);
-    sm_set_layout(100, lin);
-    sm_start(0, {ramp, 200});
-    sm_set_period(0, period_for(0.5));  // half a byte a sample
-    sm_set_volume(0, 64);
+    amiga_reset(rate);
+    amiga_set_layout(100, lin);
+    amiga_start(0, {ramp, 200});
+    amiga_set_period(0, period_for(0.5));  // half a byte a sample
+    amiga_set_volume(0, 64);
     // The exact step is a hair off 0.5 byte: read the positions back.
     int16_t out[2 * 16];
-    sm_mix(out, 16, 2, 1);
-    const uint64_t step = sm_voice_state(0).step;
+    amiga_mix(out, 16, 2, 1);
+    const uint64_t step = amiga_voice_state(0).step;
     for (int k = 0; k < 16; k++) {
       const uint64_t pos = step * uint64_t(k + 1);  // advance, then read
       const uint32_t at = uint32_t(pos >> 32);
@@ -96,19 +96,19 @@ TEST_F(StereoMix, linear_interpolation_lands_between_the_bytes) {
 
 // Eight full voices (four on each side) clip at the 16-bit limits instead
 // of wrapping: 4 x 129 x 127 on a side is past 32767.
-TEST_F(StereoMix, loud_voices_clip_instead_of_wrapping) {
+TEST_F(AmigaMixer, loud_voices_clip_instead_of_wrapping) {
   static std::vector<int8_t> high(1000, 127), low(1000, -128);
   for (int channels : {1, 2}) {
     for (const std::vector<int8_t> *sample : {&high, &low}) {
-      sm_reset(rate);
-      sm_set_layout(100, true);
+      amiga_reset(rate);
+      amiga_set_layout(100, true);
       for (int v = 0; v < 8; v++) {
-        sm_start(v, {sample->data(), 1000});
-        sm_set_period(v, period_for(0.3));
-        sm_set_volume(v, 64);
+        amiga_start(v, {sample->data(), 1000});
+        amiga_set_period(v, period_for(0.3));
+        amiga_set_volume(v, 64);
       }
       int16_t out[2 * 32];
-      sm_mix(out, 32, channels, 8);
+      amiga_mix(out, 32, channels, 8);
       for (int k = 0; k < 32 * channels; k++) ASSERT_EQ(out[k], sample == &high ? 32767 : -32768);
     }
   }
@@ -151,32 +151,32 @@ scene random_scene(std::mt19937 &rng, int voices) {
 
 std::vector<int16_t> mix_scene(const scene &s, int separation, bool linear, int channels, bool vector,
                                std::mt19937 pieces) {
-  sm_reset(rate);
-  sm_set_layout(separation, linear);
-  sm_set_vector_passes(vector);
+  amiga_reset(rate);
+  amiga_set_layout(separation, linear);
+  amiga_set_vector_passes(vector);
   for (size_t v = 0; v < s.voices.size(); v++) {
     const scene::voice_setup &u = s.voices[v];
     const int8_t *d = s.samples[size_t(u.sample)].data();
-    sm_start(int(v), {d + u.start, uint32_t(u.length)});
-    sm_set_repeat(int(v), {u.rep_length ? d + u.rep_start : nullptr, uint32_t(u.rep_length)});
-    sm_set_period(int(v), u.period);
-    sm_set_volume(int(v), u.volume);
+    amiga_start(int(v), {d + u.start, uint32_t(u.length)});
+    amiga_set_repeat(int(v), {u.rep_length ? d + u.rep_start : nullptr, uint32_t(u.rep_length)});
+    amiga_set_period(int(v), u.period);
+    amiga_set_volume(int(v), u.volume);
   }
   std::vector<int16_t> out;
   for (int done = 0; done < 9000;) {
     const int n = std::uniform_int_distribution<int>(1, 5000)(pieces);
     const size_t at = out.size();
     out.resize(at + size_t(n) * size_t(channels));
-    sm_mix(out.data() + at, n, channels, int(s.voices.size()));
+    amiga_mix(out.data() + at, n, channels, int(s.voices.size()));
     done += n;
-    if (n % 3 == 0) sm_swap_now(n % int(s.voices.size()));  // a swap between pieces
+    if (n % 3 == 0) amiga_swap_now(n % int(s.voices.size()));  // a swap between pieces
   }
   return out;
 }
 
 // The vector passes compute exactly what the plain loops compute (which
 // builds without SSE2, the web page among them, run).
-TEST_F(StereoMix, vector_passes_equal_the_plain_loops) {
+TEST_F(AmigaMixer, vector_passes_equal_the_plain_loops) {
   std::mt19937 rng(1234);
   for (int round = 0; round < 40; round++) {
     const scene s = random_scene(rng, 1 + round % 32);
@@ -195,7 +195,7 @@ TEST_F(StereoMix, vector_passes_equal_the_plain_loops) {
 
 // Mono output is the sum of the two sides of the stereo output (quiet
 // voices, so that nothing clips).
-TEST_F(StereoMix, mono_is_the_sum_of_both_sides) {
+TEST_F(AmigaMixer, mono_is_the_sum_of_both_sides) {
   std::mt19937 rng(99);
   for (int round = 0; round < 10; round++) {
     scene s = random_scene(rng, 4);
@@ -207,6 +207,63 @@ TEST_F(StereoMix, mono_is_the_sum_of_both_sides) {
       ASSERT_EQ(stereo.size(), 2 * mono.size());
       for (size_t k = 0; k < mono.size(); k++)
         ASSERT_EQ(mono[k], stereo[2 * k] + stereo[2 * k + 1]) << "round " << round << " sample " << k;
+    }
+  }
+}
+
+// The reason the mixer exists, one output sample at a time against a model
+// of an Amiga channel: the playing block once, then its repeat over and
+// over; a repeat given while a block plays takes over only at that block's
+// end. Nearest interpolation, hard left, volume 64 (gain 129): an output
+// sample is 129 x the byte the 32.32 position has just stepped onto.
+TEST_F(AmigaMixer, a_block_plays_once_then_its_repeat_and_a_new_repeat_waits_for_the_blocks_end) {
+  const int8_t start[6] = {10, 20, 30, 40, 50, 60};  // played once
+  const int8_t loop[4] = {-1, -2, -3, -4};           // then repeated
+  const int8_t swap[3] = {7, 8, 9};                   // given as the repeat part way through
+  constexpr int swap_at = 20;                         // output sample at which it is given
+  constexpr int frames = 60;
+  for (double rate_of_bytes : {1.0, 0.37, 1.9}) {
+    for (bool one_at_a_time : {true, false}) {
+      SCOPED_TRACE(testing::Message() << rate_of_bytes << " bytes a sample, one at a time " << one_at_a_time);
+      amiga_reset(rate);
+      amiga_set_layout(100, false);
+      amiga_start(0, {start, 6});
+      amiga_set_repeat(0, {loop, 4});
+      amiga_set_period(0, period_for(rate_of_bytes));
+      amiga_set_volume(0, 64);
+      const uint64_t step = amiga_voice_state(0).step;
+      // The model: blocks in the order the Amiga reads them.
+      const int8_t *block = start;
+      uint32_t length = 6;
+      const int8_t *next = loop;
+      uint32_t next_length = 4;
+      uint64_t pos = 0;
+      std::vector<int16_t> expected, got;
+      for (int k = 0; k < frames; k++) {
+        if (k == swap_at) next = swap, next_length = 3;
+        pos += step;
+        while ((pos >> 32) >= length) {  // the block's end: its repeat, the overshoot kept
+          pos -= uint64_t(length) << 32;
+          block = next, length = next_length;
+        }
+        expected.push_back(int16_t(129 * block[pos >> 32]));
+      }
+      int16_t out[2 * frames];
+      if (one_at_a_time) {
+        for (int k = 0; k < frames; k++) {
+          if (k == swap_at) amiga_set_repeat(0, {swap, 3});
+          amiga_mix(out + 2 * k, 1, 2, 1);
+        }
+      } else {
+        amiga_mix(out, swap_at, 2, 1);
+        amiga_set_repeat(0, {swap, 3});
+        amiga_mix(out + 2 * swap_at, frames - swap_at, 2, 1);
+      }
+      for (int k = 0; k < frames; k++) {
+        got.push_back(out[2 * k]);
+        EXPECT_EQ(out[2 * k + 1], 0) << k;  // hard left
+      }
+      EXPECT_EQ(got, expected);
     }
   }
 }

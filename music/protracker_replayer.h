@@ -1,9 +1,10 @@
 // The ProTracker reading of the module format: a replayer of its own beside
-// the demo's (music/player.cpp), for the module player. It plays what
-// pt_takemod loaded (the song tables, the unpacked patterns, the period
-// table pt_periods and the samples in the mixer's slots mix_samples) and
-// drives the voices of sound/stereomix.h, which change sample at a loop's
-// end by themselves as the Amiga does.
+// the demo's (music/player.cpp), for the module player. It plays a module
+// parse_module parsed (music/loader.h: the song tables, the unpacked
+// patterns and the sample bytes) on the period table pt_periods, and drives
+// the voices of sound/amiga_mixer.h, which change sample at a loop's end by
+// themselves as the Amiga does. Neither the demo's mixer nor its replayer is
+// involved.
 //
 // It keeps the state ProTracker 2 keeps per channel (where a note starts and
 // how long it plays before its loop, the loop, the wanted period of a tone
@@ -11,13 +12,15 @@
 // Lines tagged "pt:" are behaviours particular to ProTracker that a module
 // written with it relies on.
 //
-// Thread rules: ptp_init on the thread that loads, before playing;
+// Thread rules: protracker_init on the thread that loads, before playing;
 // everything else on the thread that renders.
 #pragma once
 #include <cstdint>
 
-// One channel's state. Sample bytes are pointers into the mixer's slots.
-struct ptp_channel {
+struct parsed_module;
+
+// One channel's state. Sample bytes are pointers into the module's bytes.
+struct protracker_channel {
   // The cell of the current row.
   int cell_sample = 0;  // 0: none
   int cell_note = 84;   // note index 0..83, 84: none
@@ -42,28 +45,36 @@ struct ptp_channel {
   int loop_row = 0, loop_count = 0;  // E6x
 };
 
-// Resets the player for the loaded module (order position 0 next) and all
-// voices of the mixer.
-void ptp_init();
+// Resets the player for module m (order position 0 next; m must stay put
+// while it plays) and all voices of the mixer.
+void protracker_init(const parsed_module &m);
 // Plays one tick and returns its length in output samples at 44100 Hz:
 // 110250 / tempo (integer division; 882 at tempo 125), the tempo in force
 // when the tick began.
-int32_t ptp_tick();
+int32_t protracker_tick();
 // The order position and row being played (-1, -1 before the first tick).
-void ptp_playing_row(int32_t &pos, int32_t &row);
+void protracker_playing_row(int32_t &pos, int32_t &row);
 // Tick within the row, 0 on a row's first tick (also on the first tick of
 // each repetition of a row delay EEx).
-int32_t ptp_tick_in_row();
+int32_t protracker_tick_in_row();
 // Rows entered so far (a row delay's repeats enter none), wrapping: the song-end
 // check counts a row that jumps to itself as entered again.
-uint32_t ptp_rows_started();
+uint32_t protracker_rows_started();
 // Speed (ticks per row); F00 sets 0, which the song-end tracking reads as the
-// song's stop and replaces by the speed before it.
-int32_t &ptp_speed();
-int32_t ptp_tempo();
+// song's stop.
+int32_t protracker_speed();
+// Plays on at speed s: the song-end tracking keeps a row that set speed 0 at
+// the speed before it.
+void protracker_hold_speed(int32_t s);
+int32_t protracker_tempo();
 // True while a pattern loop (E6x) on some channel still has passes to play.
-bool ptp_pattern_loop_active();
+bool protracker_pattern_loop_active();
 // Makes the next tick start row 0 of order position pos; pending breaks,
 // jumps and delays are dropped.
-void ptp_jump(int32_t pos);
-const ptp_channel &ptp_channel_state(int ch);  // tests
+void protracker_jump(int32_t pos);
+const protracker_channel &protracker_channel_state(int ch);  // tests
+
+// The ProTracker reading behind the player interface: protracker_tick and the
+// stereo mixer's amiga_mix over the module's channels.
+class module_replayer;
+module_replayer &protracker_replayer();

@@ -1,19 +1,22 @@
-// The ProTracker reading of the module format (see ptplayer.h). One tick per
-// ptp_tick: on a row's first tick each channel takes its cell (sample,
+// The ProTracker reading of the module format (see protracker_replayer.h). One tick per
+// protracker_tick: on a row's first tick each channel takes its cell (sample,
 // note) and runs the first-tick part of its effect; on the other ticks, and
 // on the first tick of each repetition of a row delay, the running part.
 // Behaviours particular to ProTracker 2 are tagged "pt:" on their line.
-#include "music/ptplayer.h"
+#include "music/protracker_replayer.h"
 
 #include <algorithm>
 
 #include "music/loader.h"
-#include "sound/mixer.h"
-#include "sound/stereomix.h"
+#include "music/replayer.h"
+#include "music/tables.h"
+#include "sound/amiga_mixer.h"
 
 // ---- State ----------------------------------------------------------------
 namespace {
-ptp_channel channels[32];
+const parsed_module no_module;          // nothing to play (channels 0)
+const parsed_module *song = &no_module;  // the module protracker_init was given
+protracker_channel channels[32];
 int32_t songpos;        // order position of the next row to start
 int32_t pattpos;        // row 0..63 of the next row to start
 int32_t counter;        // tick within the row, 0 = first
@@ -26,7 +29,7 @@ int32_t delay_rows;     // EEx: row repetitions asked for on this row (x + 1)
 int32_t delay_left;     // repetitions of the current row still to play
 int32_t playing_pos = -1, playing_row = -1;
 uint32_t rows_started;  // rows entered so far (not a row delay's repeats), wrapping
-bool starting;          // the next tick is the first since ptp_jump
+bool starting;          // the next tick is the first since protracker_jump
 
 constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
 constexpr int first_pt = 24;   // their note indices in pt_periods: 24..59
@@ -37,12 +40,6 @@ constexpr int row_len = 37;    // a row of the format's period table: 36 notes a
 // period range allows.
 int period_top(int f) { return std::max<int>(113, pt_periods[f][first_pt + notes_pt - 1]); }
 int period_bottom(int f) { return pt_periods[f][first_pt]; }
-
-// One half cycle of the vibrato and tremolo sine, amplitude 0..255; the
-// other half is the same with the sign flipped.
-constexpr uint8_t sine_half[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
-                                   224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
-                                   212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
 
 // Entry k of the format's period table read as one array of 16 rows of 37
 // (36 notes from C-1 to B-3 and a 0 after them), as an arpeggio reads past a
@@ -59,39 +56,35 @@ int note_period(int f, int n) { return pt_periods[f][first_pt + std::clamp(n - f
 
 // Row of the format's period table where a period falls: the first entry,
 // from the lowest pitch, that it is at least (36 when below every note).
-int period_index(int f, int period) {
-  int i = 0;
-  while (i < notes_pt && period < pt_periods[f][first_pt + i]) i++;
-  return i;
-}
+int period_index(int f, int period) { return period_note(&pt_periods[f][first_pt], notes_pt, period); }
 
-void set_period_hw(int ch, int p) { sm_set_period(ch, p); }
-void set_volume_hw(int ch, int v) { sm_set_volume(ch, v); }
+void set_period_hw(int ch, int p) { amiga_set_period(ch, p); }
+void set_volume_hw(int ch, int v) { amiga_set_volume(ch, v); }
 
 // Starts the channel's note: its start block now, its repeat afterwards.
 void trigger(int ch) {
-  const ptp_channel &c = channels[ch];
-  sm_start(ch, {c.start, c.length});
-  sm_set_repeat(ch, {c.loop, c.replen});
+  const protracker_channel &c = channels[ch];
+  amiga_start(ch, {c.start, c.length});
+  amiga_set_repeat(ch, {c.loop, c.replen});
 }
 
 // ---- Effects ----------------------------------------------------------------
 void slide_up(int ch, int by) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   c.period -= by;
   if (c.period < period_top(c.finetune)) c.period = period_top(c.finetune);  // pt: the row's B-3, never a period below 113
   set_period_hw(ch, c.period);
 }
 
 void slide_down(int ch, int by) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   c.period += by;
   if (c.period > period_bottom(c.finetune)) c.period = period_bottom(c.finetune);  // pt: finetune's C-1
   set_period_hw(ch, c.period);
 }
 
 void volume_slide(int ch, int par) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   if (par >> 4)
     c.volume = std::min(c.volume + (par >> 4), 64);
   else
@@ -101,7 +94,7 @@ void volume_slide(int ch, int par) {
 
 // The target of a tone portamento towards note n.
 void set_tone_porta(int ch, int n) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   // pt: the note's period at finetune 0 is looked up in the channel's
   // finetune row, one note lower for the negative finetunes.
   const int raw = pt_periods[0][std::min(n, pt_notes - 1)];
@@ -113,7 +106,7 @@ void set_tone_porta(int ch, int n) {
 }
 
 void tone_porta_slide(int ch) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   if (c.wanted == 0) return;  // pt: reaching the target clears it, 1xx/2xx then stay
   // Towards the target from whichever side the period now lies (a new
   // note since the target was set may have put it on the other side).
@@ -145,14 +138,14 @@ int wave_amplitude(int wave, int pos, int sign_pos) {
 }
 
 void vibrato_apply(int ch) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   const int a = wave_amplitude(c.wave_control, c.vib_pos, c.vib_pos) * (c.vib_cmd & 15) >> 7;
   set_period_hw(ch, (c.vib_pos & 0x80) ? c.period - a : c.period + a);
   c.vib_pos = (c.vib_pos + ((c.vib_cmd >> 2) & 0x3C)) & 255;  // speed x 4 per tick
 }
 
 void tremolo_apply(int ch) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   // pt: the ramp's direction follows the vibrato's position, not the tremolo's
   const int a = wave_amplitude(c.wave_control >> 4, c.trem_pos, c.vib_pos) * (c.trem_cmd & 15) >> 6;
   const int v = (c.trem_pos & 0x80) ? c.volume - a : c.volume + a;
@@ -168,7 +161,7 @@ int oscillator_memory(int mem, int par) {
 }
 
 void arpeggio(int ch) {
-  const ptp_channel &c = channels[ch];
+  const protracker_channel &c = channels[ch];
   const int t = counter % 3;
   if (t == 0) {
     set_period_hw(ch, c.period);
@@ -182,7 +175,7 @@ void arpeggio(int ch) {
 }
 
 void sample_offset(int ch) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   if (c.par) c.offset = c.par;  // 9xx memory
   const uint32_t off = uint32_t(c.offset) * 256;
   // pt: the offset moves where notes start until the next sample number
@@ -196,7 +189,7 @@ void sample_offset(int ch) {
 }
 
 void retrigger(int ch) {
-  const ptp_channel &c = channels[ch];
+  const protracker_channel &c = channels[ch];
   const int x = c.par & 15;
   if (x == 0) return;
   if (counter == 0 && c.cell_note < pt_notes) return;  // pt: the note itself has just started
@@ -206,7 +199,7 @@ void retrigger(int ch) {
 
 // Extended commands Exy, on every tick they are run; most act on tick 0.
 void e_commands(int ch) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   const int y = c.par & 15;
   switch (c.par >> 4) {
     case 0x1:  // fine slide up
@@ -271,7 +264,7 @@ void e_commands(int ch) {
 
 // First-tick part of the effects (after the cell's sample and note).
 void first_tick_effect(int ch) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   switch (c.cmd) {
     case 0x9: sample_offset(ch); break;
     case 0xB:  // position jump
@@ -309,7 +302,7 @@ void first_tick_effect(int ch) {
 // Running part of the effects: ticks after the first, and the first tick of
 // each repetition of a row delay.
 void running_effect(int ch) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   if (c.cmd == 0 && c.par == 0) {
     set_period_hw(ch, c.period);
     return;
@@ -348,12 +341,12 @@ void running_effect(int ch) {
 
 // Takes sample number s: where its notes start, its loop, finetune, volume.
 void take_sample(int ch, int s) {
-  ptp_channel &c = channels[ch];
-  const mix_sample &slot = mix_samples[s];
+  protracker_channel &c = channels[ch];
+  const module_sample &slot = song->samples[s];
   const bool was_empty = c.sample != 0 && c.start == nullptr;
   c.sample = s;
-  c.finetune = pt_finetune[s];
-  c.volume = pt_svol[s];
+  c.finetune = slot.finetune;
+  c.volume = slot.volume;
   set_volume_hw(ch, c.volume);  // pt: the volume at once, also without a note
   if (slot.data == nullptr || slot.length == 0) {  // an empty slot: nothing to play
     c.start = c.loop = nullptr;
@@ -361,7 +354,7 @@ void take_sample(int ch, int s) {
     return;
   }
   const uint32_t len = slot.length;
-  const uint32_t rs = uint32_t(pt_loops[s]), rl = uint32_t(pt_loope[s]);
+  const uint32_t rs = slot.loopstart, rl = slot.looplen;
   c.start = slot.data;
   if (rl > 2 && rs < len) {  // a loop, kept inside the sample
     c.replen = std::min(rl, len - rs);
@@ -381,7 +374,7 @@ void take_sample(int ch, int s) {
 
 // A row's first tick for channel ch: the cell's sample, note and effect.
 void play_cell(int ch, const uint8_t *cell) {
-  ptp_channel &c = channels[ch];
+  protracker_channel &c = channels[ch];
   // A row starts from the channel's own period and volume: what vibrato,
   // tremolo and arpeggio added on the last row's ticks is gone.
   set_period_hw(ch, c.period);
@@ -419,36 +412,41 @@ void next_position() {
   break_row = 0;
   jump_flag = false;
   songpos = (songpos + 1) & 127;
-  if (songpos >= pt_songlen) songpos = pt_repstart < pt_songlen ? pt_repstart : 0;
+  if (songpos >= song->songlen) songpos = song->restart < song->songlen ? song->restart : 0;
 }
 
 void new_row() {
   rows_started++;
-  if (songpos < 0 || songpos >= pt_songlen) songpos = 0;
+  if (songpos < 0 || songpos >= song->songlen) songpos = 0;
   playing_pos = songpos;
   playing_row = pattpos;
-  const uint8_t *line = pt_patterns[pt_order[songpos]] + size_t(pt_channels) * size_t(pattpos) * 4;
-  for (int ch = 0; ch < pt_channels; ch++) play_cell(ch, line + 4 * ch);
+  const uint8_t *line = song->patterns[song->order[songpos]] + size_t(song->channels) * size_t(pattpos) * 4;
+  for (int ch = 0; ch < song->channels; ch++) play_cell(ch, line + 4 * ch);
   // pt: every channel's repeat is set at the end of every row, so a sample
   // number without a note is heard when the playing block ends.
-  for (int ch = 0; ch < pt_channels; ch++) sm_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
+  for (int ch = 0; ch < song->channels; ch++) amiga_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
 }
 }  // namespace
 
-void ptp_init() {
-  for (ptp_channel &c : channels) c = ptp_channel{};
-  sm_reset(44100);
+void protracker_init(const parsed_module &m) {
+  song = &m;
+  for (protracker_channel &c : channels) c = protracker_channel{};
+  amiga_reset(output_rate);
   speed = 6;
   tempo = 125;
   break_row = 0;
   break_flag = jump_flag = false;
   delay_rows = delay_left = 0;
-  ptp_jump(0);
+  protracker_jump(0);
 }
 
-int32_t ptp_tick() {
-  int32_t length = 110250 / tempo;  // the tempo in force when the tick began
-  if (pt_channels == 0) return length;
+// Samples of a tick at tempo t (32..255): 2.5 / t seconds at 44100 Hz,
+// truncated; 882 at tempo 125.
+int32_t tick_samples(int32_t t) { return output_rate * 5 / (2 * t); }
+
+int32_t protracker_tick() {
+  int32_t length = tick_samples(tempo);  // the tempo in force when the tick began
+  if (song->channels == 0) return length;
   const bool first = starting;
   starting = false;
   counter++;
@@ -457,7 +455,7 @@ int32_t ptp_tick() {
     if (delay_left == 0) {
       new_row();
     } else {
-      for (int ch = 0; ch < pt_channels; ch++) running_effect(ch);  // pt: a repeated row's tick 0
+      for (int ch = 0; ch < song->channels; ch++) running_effect(ch);  // pt: a repeated row's tick 0
     }
     pattpos++;
     if (delay_rows) delay_left = delay_rows, delay_rows = 0;
@@ -469,35 +467,36 @@ int32_t ptp_tick() {
     }
     if (pattpos >= 64) next_position();
   } else {
-    for (int ch = 0; ch < pt_channels; ch++) running_effect(ch);
+    for (int ch = 0; ch < song->channels; ch++) running_effect(ch);
   }
   // pt: a jump or break leaves after the row's first tick; with a row delay
   // the repetitions then move on from the target row, skipping it.
   if (jump_flag) next_position();
   // The song's very first tick already runs at a tempo set on its first row
   // (there is no earlier tick whose timer was running).
-  if (first) length = 110250 / tempo;
+  if (first) length = tick_samples(tempo);
   return length;
 }
 
-void ptp_playing_row(int32_t &pos, int32_t &row) {
+void protracker_playing_row(int32_t &pos, int32_t &row) {
   pos = playing_pos;
   row = playing_row;
 }
 
-int32_t ptp_tick_in_row() { return counter; }
+int32_t protracker_tick_in_row() { return counter; }
 
-uint32_t ptp_rows_started() { return rows_started; }
-int32_t &ptp_speed() { return speed; }
-int32_t ptp_tempo() { return tempo; }
+uint32_t protracker_rows_started() { return rows_started; }
+int32_t protracker_speed() { return speed; }
+void protracker_hold_speed(int32_t s) { speed = s; }
+int32_t protracker_tempo() { return tempo; }
 
-bool ptp_pattern_loop_active() {
-  for (int ch = 0; ch < pt_channels; ch++)
+bool protracker_pattern_loop_active() {
+  for (int ch = 0; ch < song->channels; ch++)
     if (channels[ch].loop_count > 0) return true;
   return false;
 }
 
-void ptp_jump(int32_t pos) {
+void protracker_jump(int32_t pos) {
   if (speed == 0) speed = 6;
   counter = speed - 1;  // the next tick starts a row
   songpos = pos;
@@ -505,9 +504,30 @@ void ptp_jump(int32_t pos) {
   break_row = 0;
   break_flag = jump_flag = false;
   delay_rows = delay_left = 0;
-  for (ptp_channel &c : channels) c.loop_count = 0;
+  for (protracker_channel &c : channels) c.loop_count = 0;
   playing_pos = playing_row = -1;
   starting = true;
 }
 
-const ptp_channel &ptp_channel_state(int ch) { return channels[ch]; }
+const protracker_channel &protracker_channel_state(int ch) { return channels[ch]; }
+
+namespace {
+
+class protracker_reading final : public module_replayer {
+ public:
+  int32_t tick() override { return protracker_tick(); }
+  void mix(int16_t *out, int frames, int channels) override { amiga_mix(out, frames, channels, song->channels); }
+  void playing_row(int32_t &pos, int32_t &row) const override { protracker_playing_row(pos, row); }
+  uint32_t rows_started() const override { return protracker_rows_started(); }
+  int32_t speed() const override { return protracker_speed(); }
+  void hold_speed(int32_t s) override { protracker_hold_speed(s); }
+  bool pattern_loop_active() const override { return protracker_pattern_loop_active(); }
+  void jump(int32_t pos) override { protracker_jump(pos); }
+};
+
+}  // namespace
+
+module_replayer &protracker_replayer() {
+  static protracker_reading reading;
+  return reading;
+}

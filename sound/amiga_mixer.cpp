@@ -1,21 +1,22 @@
-// The module player's mixer for its ProTracker reading (see stereomix.h).
-#include "sound/stereomix.h"
+// The module player's mixer for its ProTracker reading (see amiga_mixer.h).
+#include "sound/amiga_mixer.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "sound/mixing.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 // ---- State ----------------------------------------------------------------
 namespace {
-sm_voice voices[sm_voices];
-int out_rate = 44100;  // Hz
+amiga_voice voices[amiga_voices];
+int out_rate = output_rate;  // Hz
 int separation = 100;  // percent: 0 mono, 100 hard left and right
 bool linear = false;   // linear interpolation, else nearest
 bool vector_passes = true;  // the SSE2 passes where built (off: the plain loops)
 
-constexpr double amiga_clock = 3546895.0;  // PAL Paula clock, Hz x period
 
 // Left side of the Amiga's layout: channels 1 and 4 of every four.
 bool on_left(int v) { return (v & 3) == 0 || (v & 3) == 3; }
@@ -23,7 +24,7 @@ bool on_left(int v) { return (v & 3) == 0 || (v & 3) == 3; }
 // Moves to the repeat block when the position has passed the playing one's
 // end, as often as needed, keeping the overshoot (the Amiga reloads the
 // channel's pointer and length and carries on at the same rate).
-void wrap(sm_voice &v) {
+void wrap(amiga_voice &v) {
   while ((v.pos >> 32) >= v.playing.length) {
     v.pos -= uint64_t(v.playing.length) << 32;
     v.playing = v.repeat;
@@ -37,62 +38,54 @@ void wrap(sm_voice &v) {
 
 // The byte after the one at the position: the next in the block, or the
 // first of the block that follows.
-int next_byte(const sm_voice &v, uint32_t at) {
+int next_byte(const amiga_voice &v, uint32_t at) {
   if (at + 1 < v.playing.length) return v.silent ? 0 : v.playing.data[at + 1];
   if (v.repeat.length <= 2 || v.repeat.data == nullptr) return 0;
   return v.repeat.data[0];
 }
 }  // namespace
 
-void sm_reset(int rate) {
+void amiga_reset(int rate) {
   out_rate = rate;
-  for (sm_voice &v : voices) v = sm_voice{};
+  for (amiga_voice &v : voices) v = amiga_voice{};
 }
 
-void sm_set_layout(int sep, bool lin) {
+void amiga_set_layout(int sep, bool lin) {
   separation = std::clamp(sep, 0, 100);
   linear = lin;
 }
 
-void sm_start(int i, sm_block b) {
-  sm_voice &v = voices[i];
+void amiga_start(int i, amiga_block b) {
+  amiga_voice &v = voices[i];
   v.playing = b;
   v.pos = 0;
   v.on = b.length > 0 && b.data != nullptr;
   v.silent = false;
 }
 
-void sm_set_repeat(int i, sm_block b) { voices[i].repeat = b; }
+void amiga_set_repeat(int i, amiga_block b) { voices[i].repeat = b; }
 
-void sm_swap_now(int i) {
-  sm_voice &v = voices[i];
-  sm_start(i, v.repeat);
+void amiga_swap_now(int i) {
+  amiga_voice &v = voices[i];
+  amiga_start(i, v.repeat);
   v.silent = v.playing.length <= 2;
 }
 
-void sm_set_period(int i, int period) {
-  voices[i].step = period <= 0 ? 0 : uint64_t(amiga_clock * 4294967296.0 / (double(period) * out_rate));
+void amiga_set_period(int i, int period) {
+  voices[i].period = period;
+  voices[i].step = period <= 0 ? 0 : uint64_t(amiga_pal_clock * 4294967296.0 / (double(period) * out_rate));
 }
 
-void sm_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }
+void amiga_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }
 
-void sm_stop(int i) { voices[i].on = false; }
+void amiga_stop(int i) { voices[i].on = false; }
 
 namespace {
-
-// Steps j >= 1 from pos by step that stay below limit (32.32, exclusive), at
-// most max.
-int steps_below(uint64_t pos, uint64_t step, uint64_t limit, int max) {
-  if (pos >= limit) return 0;
-  if (step == 0) return max;
-  const uint64_t k = (limit - 1 - pos) / step;
-  return k < uint64_t(max) ? int(k) : max;
-}
 
 // One output sample of voice v at its current position into left/right[k]:
 // the sample value in 8.8 (linear) or the byte << 8 (nearest), times each
 // side's gain, >> 8 (arithmetic).
-inline void put(const sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k) {
+inline void put(const amiga_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k) {
   const uint32_t at = uint32_t(v.pos >> 32);
   int32_t x;
   if (linear) {
@@ -234,7 +227,7 @@ int run_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl, int32
 // its second-to-last byte, and through next_byte on the last. The steps
 // whose byte has a next byte in the block go eight at a time through the
 // vector passes where the machine has them.
-void run(sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k, int m) {
+void run(amiga_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k, int m) {
   uint64_t pos = v.pos;
   const uint64_t step = v.step;
   if (v.silent || (gl == 0 && gr == 0)) {  // stepped, not heard
@@ -278,15 +271,15 @@ void run(sm_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int
 
 }  // namespace
 
-void sm_mix(int16_t *out, int frames, int channels, int count) {
+void amiga_mix(int16_t *out, int frames, int channels, int count) {
   static int32_t left[4096], right[4096];  // accumulators of one piece, 16.0 x gain; zero between calls
   for (int done = 0; done < frames;) {
     const int n = std::min(frames - done, 4096);
-    for (int i = 0; i < count && i < sm_voices; i++) {
-      sm_voice &v = voices[i];
+    for (int i = 0; i < count && i < amiga_voices; i++) {
+      amiga_voice &v = voices[i];
       if (!v.on) continue;
       // Gain of volume 0..64: 129 at 64, as the demo's mixer at main volume 64.
-      const int32_t g = int32_t((uint32_t(v.volume) * 255u * 64u >> 7) / 63u);
+      const int32_t g = voice_gain(uint32_t(v.volume), 64);
       // Split between the sides: the voice's own side gets (100 + s) / 200 of it.
       const int32_t own = g * (100 + separation) / 200, other = g - own;
       int32_t gl = on_left(i) ? own : other, gr = g - gl;
@@ -342,24 +335,12 @@ void sm_mix(int16_t *out, int frames, int channels, int count) {
         left[k] = right[k] = 0;
       }
     } else {
-#if defined(__SSE2__)
-      for (; k + 8 <= n; k += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k), _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k + 4), _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k), _mm_packs_epi32(a, b));
-      }
-#endif
-      for (; k < n; k++) {
-        o[k] = int16_t(std::clamp(left[k], -32768, 32767));
-        left[k] = 0;
-      }
+      clip16_and_clear(left, o, n);
     }
     done += n;
   }
 }
 
-const sm_voice &sm_voice_state(int v) { return voices[v]; }
+const amiga_voice &amiga_voice_state(int v) { return voices[v]; }
 
-void sm_set_vector_passes(bool on) { vector_passes = on; }
+void amiga_set_vector_passes(bool on) { vector_passes = on; }

@@ -5,61 +5,62 @@
 // sample swap), without any call from the replayer. Stereo in the Amiga's
 // layout (channels 1 and 4 left, 2 and 3 right, repeating), with a
 // separation from 0 (mono) to 100 (hard left and right), nearest or linear
-// interpolation. The demo's mixer (sound/mixer.cpp) is not involved: only
-// its sample slots (mix_samples) are shared, through the replayer.
+// interpolation. The demo's mixer (sound/mixer.cpp) is not involved; what
+// the two share (the clock, the gain, the clip) is in sound/mixing.h.
 //
 // Thread rules: everything runs on the thread that renders (SDL's audio
 // thread under the device lock, or the renderer's thread); the voice calls
-// and sm_mix alternate and never overlap.
+// and amiga_mix alternate and never overlap.
 #pragma once
 #include <cstdint>
 
-constexpr int sm_voices = 32;
+constexpr int amiga_voices = 32;
 
 // A block of signed 8-bit sample bytes; length 0 means none. A repeat block
 // of 2 bytes or less is the format's "no loop" (the Amiga repeats two bytes
 // that are normally silent): the voice goes on stepping through it in
 // silence, so that a later swap to a looped sample is picked up.
-struct sm_block {
+struct amiga_block {
   const int8_t *data = nullptr;
   uint32_t length = 0;  // bytes
 };
 
-struct sm_voice {
-  sm_block playing;     // block being played
-  sm_block repeat;      // block that follows when it ends
+struct amiga_voice {
+  amiga_block playing;     // block being played
+  amiga_block repeat;      // block that follows when it ends
   uint64_t pos = 0;     // 32.32 byte position in the playing block
   uint64_t step = 0;    // 32.32 bytes per output sample
   int volume = 0;       // 0..64
+  int period = 0;       // Amiga period last set (the step follows from it)
   bool on = false;      // sounding (stepping through its blocks)
   bool silent = false;  // the playing block is a "no loop" repeat: stepped, not heard
 };
 
 // All voices off, output mono or stereo at rate Hz (44100).
-void sm_reset(int rate);
+void amiga_reset(int rate);
 // Output layout: separation 0..100 (percent), linear (true) or nearest
-// interpolation. Kept across sm_reset.
-void sm_set_layout(int separation, bool linear);
+// interpolation. Kept across amiga_reset.
+void amiga_set_layout(int separation, bool linear);
 
 // Starts voice v on block b from its first byte now (the Amiga restarting a
 // channel's DMA): b plays once, then the repeat block.
-void sm_start(int v, sm_block b);
+void amiga_start(int v, amiga_block b);
 // Sets the block that follows when the playing one ends.
-void sm_set_repeat(int v, sm_block b);
+void amiga_set_repeat(int v, amiga_block b);
 // Swaps at once: the repeat block starts playing now, from its first byte.
-void sm_swap_now(int v);
-// Amiga period (3546895 Hz / period bytes per second); 0 stands the voice
+void amiga_swap_now(int v);
+// Amiga period (amiga_pal_clock / period bytes per second); 0 stands the voice
 // still on its current byte (a constant level).
-void sm_set_period(int v, int period);
-void sm_set_volume(int v, int volume);
-void sm_stop(int v);
+void amiga_set_period(int v, int period);
+void amiga_set_volume(int v, int volume);
+void amiga_stop(int v);
 
 // Mixes frames output frames of the first voices voices into out: signed
 // 16-bit, interleaved left/right when channels is 2, mono (the sum of both
 // sides) when 1. Clipped, not wrapped.
-void sm_mix(int16_t *out, int frames, int channels, int voices);
+void amiga_mix(int16_t *out, int frames, int channels, int voices);
 
-const sm_voice &sm_voice_state(int v);  // tests
+const amiga_voice &amiga_voice_state(int v);  // tests
 // Tests: false runs the plain loops that builds without SSE2 use; the output
 // is the same either way.
-void sm_set_vector_passes(bool on);
+void amiga_set_vector_passes(bool on);

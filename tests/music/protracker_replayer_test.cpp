@@ -1,0 +1,378 @@
+// The ProTracker reading's replayer, tick by tick, on tiny modules built in
+// code: which row plays on each tick, and when a voice restarts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "music/fixtures.h"
+#include "music/loader.h"
+#include "music/protracker_replayer.h"
+#include "sound/amiga_mixer.h"
+
+namespace {
+
+class ProTrackerReplayer : public ::testing::Test {
+ protected:
+  std::vector<uint8_t> storage;
+  parsed_module song;
+  // Parses m (kept in storage) and starts the replayer on it; neither the
+  // demo's loader nor its mixer takes part.
+  void load(const fx::module &m) {
+    storage = m.bytes();
+    ASSERT_STREQ(parse_module(storage.data(), storage.size(), song), "");
+    protracker_init(song);
+  }
+  // Order position x 100 + row played on each of n ticks.
+  std::vector<int> rows(int n) {
+    std::vector<int> out;
+    for (int k = 0; k < n; k++) {
+      protracker_tick();
+      int32_t pos, row;
+      protracker_playing_row(pos, row);
+      out.push_back(pos * 100 + row);
+    }
+    return out;
+  }
+};
+
+fx::module two_positions() {
+  fx::module m(4, 1);
+  m.songlen = 2;
+  m.samples[1].length = 1000;
+  m.samples[1].looplen = 1000;
+  return m;
+}
+
+TEST_F(ProTrackerReplayer, a_row_delay_on_a_break_skips_the_target_row) {
+  fx::module m = two_positions();
+  m.cell(0, 0, 0, 0, 0, 0xF, 2);     // speed 2
+  m.cell(0, 0, 1, 0, 0, 0xE, 0xE1);  // the row plays twice
+  m.cell(0, 0, 2, 0, 0, 0xD, 0x05);  // break to row 5 of position 1
+  load(m);
+  // Row 0 twice (4 ticks), then position 1 from row 6.
+  EXPECT_EQ(rows(6), (std::vector<int>{0, 0, 0, 0, 106, 106}));
+}
+
+TEST_F(ProTrackerReplayer, a_position_jump_cancels_a_break_to_its_left_but_not_to_its_right) {
+  struct {
+    int break_channel, jump_channel;
+    int next;  // position x 100 + row after row 0
+  } cases[] = {{0, 1, 100}, {1, 0, 110}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.break_channel);
+    fx::module m = two_positions();
+    m.cell(0, 0, 2, 0, 0, 0xF, 1);  // speed 1: a row a tick
+    m.cell(0, 0, c.break_channel, 0, 0, 0xD, 0x10);
+    m.cell(0, 0, c.jump_channel, 0, 0, 0xB, 0x01);
+    load(m);
+    EXPECT_EQ(rows(2), (std::vector<int>{0, c.next}));
+  }
+}
+
+TEST_F(ProTrackerReplayer, retrigger_restarts_on_ticks_divisible_by_x_but_not_on_a_notes_first_tick) {
+  fx::module m = two_positions();
+  m.cell(0, 0, 0, 1, 428, 0xE, 0x92);  // note with E92: ticks 2 and 4
+  m.cell(0, 1, 0, 0, 0, 0xE, 0x93);    // no note, E93: ticks 0 and 3
+  load(m);
+  const bool restarts[12] = {true, false, true, false, true, false,  // the note itself, 2, 4
+                             true, false, false, true, false, false};
+  for (int t = 0; t < 12; t++) {
+    SCOPED_TRACE(t);
+    protracker_tick();
+    int16_t out[2 * 100];
+    // A restarted voice stands at its block's start before it is mixed.
+    EXPECT_EQ(amiga_voice_state(0).pos == 0, restarts[t]);
+    amiga_mix(out, 100, 2, 4);
+  }
+}
+
+TEST_F(ProTrackerReplayer, slides_stop_at_the_finetune_rows_c1_and_b3_never_above_period_113) {
+  struct {
+    int finetune, effect;  // sample finetune, 1FF or 2FF
+    int period;            // where the slide stops
+  } cases[] = {{0, 0x1, 113}, {0, 0x2, 856}, {7, 0x1, 113}, {7, 0x2, 814},
+               {8, 0x1, 120}, {8, 0x2, 907}, {15, 0x1, 114}, {15, 0x2, 862}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.finetune << " " << c.effect);
+    fx::module m = two_positions();
+    m.samples[1].finetune = c.finetune;
+    m.cell(0, 0, 0, 1, 428, c.effect, 0xFF);
+    load(m);
+    rows(6);
+    EXPECT_EQ(protracker_channel_state(0).period, c.period);
+  }
+}
+
+// ---- Per-tick tables -----------------------------------------------------------
+// What voice 0 does on each tick, read after the replayer's tick and before
+// its samples are mixed. Expected values from ProTracker 2's behaviour.
+// Periods at finetune 0: C-1 856, C-2 428, D-2 381, D#2 360, E-2 339,
+// F#2 302, G-2 285, C-3 214, A#3 120, B-3 113.
+enum voice_kind {
+  period,   // Amiga period it plays at
+  volume,   // 0..64
+  started,  // 1 when it restarted its playing block on this tick (at its first byte)
+  playing,  // the playing block's first byte: sample x 10000 + its index in the sample
+  playlen,  // the playing block's length in bytes
+  repeat,   // the repeat block's first byte, as playing
+  replen,   // the repeat block's length in bytes
+  ticklen,  // the tick's length in output samples
+};
+
+// One cell of a test pattern on channel 0 unless ch says otherwise.
+struct cell {
+  int row, sample, period, cmd, par;
+  int ch = 0;
+};
+
+struct tick_case {
+  const char *what;
+  std::vector<cell> cells;
+  int speed;  // set on row 0 by channel 3, 0: none (6)
+  voice_kind k;
+  std::vector<int> expect;
+};
+void PrintTo(const tick_case &c, std::ostream *os) { *os << c.what; }
+
+// Samples: 1 plain, 1000 bytes at volume 40; 2 the same looping from 200 for
+// 400; 3 100 bytes at volume 20; 4 1000 bytes looping from 0 for 400; 5 as 1
+// at finetune -8.
+fx::module tick_module(const tick_case &c) {
+  fx::module m(4, 1);
+  m.samples[1] = {1000, 0, 40, 0, 0};
+  m.samples[2] = {1000, 0, 40, 200, 400};
+  m.samples[3] = {100, 0, 20, 0, 0};
+  m.samples[4] = {1000, 0, 40, 0, 400};
+  m.samples[5] = {1000, 8, 40, 0, 0};
+  if (c.speed) m.cell(0, 0, 3, 0, 0, 0xF, c.speed);
+  for (const cell &x : c.cells) m.cell(0, x.row, x.ch, x.sample, x.period, x.cmd, x.par);
+  return m;
+}
+
+// Where a byte of module m lies: sample x 10000 + its index, -1 for none.
+int where(const parsed_module &m, const int8_t *p) {
+  for (int s = 1; s <= 31; s++) {
+    const module_sample &slot = m.samples[s];
+    if (p && slot.data && p >= slot.data && p < slot.data + slot.length) return s * 10000 + int(p - slot.data);
+  }
+  return -1;
+}
+
+class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamInterface<tick_case> {
+ protected:
+  // Per tick, the value of kind k for voice 0.
+  std::vector<int> voice_ticks(voice_kind k, int ticks) {
+    std::vector<int> out;
+    static int16_t pcm[2 * 4096];
+    for (int t = 0; t < ticks; t++) {
+      const uint64_t before = amiga_voice_state(0).pos;
+      const amiga_block was = amiga_voice_state(0).playing;
+      const int len = protracker_tick();
+      const amiga_voice &v = amiga_voice_state(0);
+      switch (k) {
+        case period: out.push_back(v.period); break;
+        case volume: out.push_back(v.volume); break;
+        case started:
+          out.push_back(v.on && v.pos == 0 && (before != 0 || was.data != v.playing.data) ? 1 : 0);
+          break;
+        case playing: out.push_back(where(song, v.playing.data)); break;
+        case playlen: out.push_back(int(v.playing.length)); break;
+        case repeat: out.push_back(where(song, v.repeat.data)); break;
+        case replen: out.push_back(int(v.repeat.length)); break;
+        case ticklen: out.push_back(len); break;
+      }
+      amiga_mix(pcm, len, 2, 4);
+    }
+    return out;
+  }
+};
+
+TEST_P(ProTrackerTicks, voice_per_tick) {
+  const tick_case &c = GetParam();
+  load(tick_module(c));
+  EXPECT_EQ(voice_ticks(c.k, int(c.expect.size())), c.expect);
+}
+
+const tick_case tick_cases[] = {
+    // ---- 0xy arpeggio: the note, +x, +y semitones on ticks 0, 1, 2 of each three.
+    {"arpeggio_steps_through_the_note_and_two_above", {{0, 1, 428, 0x0, 0x37}}, 6, period,
+     {428, 360, 285, 428, 360, 285}},
+    // pt: past B-3 the row's closing 0 (the voice stands still), then C-1 of finetune +1.
+    {"arpeggio_past_b3_reads_the_closing_0_then_the_next_finetune_row", {{0, 1, 120, 0x0, 0x23}}, 3, period,
+     {120, 0, 850}},
+    // ---- 1xx, 2xx slides, on every tick but the first.
+    {"slide_up", {{0, 1, 428, 0x1, 0x02}}, 4, period, {428, 426, 424, 422}},
+    {"slide_down", {{0, 1, 428, 0x2, 0x03}}, 4, period, {428, 431, 434, 437}},
+    // pt: no period below B-3 (113), none above the finetune's C-1.
+    {"slide_up_stops_at_b3", {{0, 1, 214, 0x1, 0xFF}}, 3, period, {214, 113, 113}},
+    {"slide_down_stops_at_c1", {{0, 1, 428, 0x2, 0xFF}}, 3, period, {428, 683, 856}},
+    // ---- 3xx tone portamento: the note becomes a target, xx remembered.
+    {"tone_portamento_slides_to_the_note_and_stops_on_it",
+     {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x3, 0x00}, {3, 0, 0, 0x3, 0x00}},
+     4,
+     period,
+     {428, 428, 428, 428, 428, 388, 348, 308, 308, 268, 228, 214, 214, 214, 214, 214}},
+    // E3x: glissando rounds what is sent to the note at or above it in pitch.
+    {"glissando_rounds_the_portamento_to_notes",
+     {{0, 1, 428, 0xE, 0x31}, {1, 0, 214, 0x3, 0x28}},
+     4,
+     period,
+     {428, 428, 428, 428, 428, 381, 339, 302}},
+    // pt: the target of a negative finetune is looked up one note lower: D-2 at -8 is 404.
+    {"tone_portamento_target_at_a_negative_finetune", {{0, 5, 428, 0, 0}, {1, 0, 381, 0x3, 0xFF}}, 2, period,
+     {453, 453, 453, 404}},
+    // ---- 4xy vibrato: speed x x 4 positions a tick, depth y; not on a row's first tick.
+    {"vibrato_swings_from_the_second_tick", {{0, 1, 428, 0x4, 0x48}}, 6, period,
+     {428, 428, 434, 439, 442, 443}},
+    // E42 square, and pt: E43 random plays as the square.
+    {"vibrato_square_waveform",
+     {{0, 1, 428, 0xE, 0x42}, {1, 0, 0, 0x4, 0x48}}, 3, period, {428, 428, 428, 428, 443, 443}},
+    {"vibrato_random_waveform_plays_as_the_square",
+     {{0, 1, 428, 0xE, 0x43}, {1, 0, 0, 0x4, 0x48}}, 3, period, {428, 428, 428, 428, 443, 443}},
+    // pt: the next row's other effects put the note's own period back.
+    {"after_a_vibrato_row_other_effects_send_the_notes_period",
+     {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0xA, 0x01}}, 3, period, {428, 428, 434, 428, 428, 428}},
+    // ---- 5xy, 6xy: the slide or vibrato goes on beside a volume slide.
+    {"portamento_and_volume_slide",
+     {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x5, 0x02}}, 4, volume,
+     {40, 40, 40, 40, 40, 40, 40, 40, 40, 38, 36, 34}},
+    {"portamento_goes_on_beside_the_volume_slide",
+     {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x5, 0x02}}, 4, period,
+     {428, 428, 428, 428, 428, 388, 348, 308, 308, 268, 228, 214}},
+    {"vibrato_and_volume_slide",
+     {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0x6, 0x02}}, 3, volume, {40, 40, 40, 40, 38, 36}},
+    // ---- 7xy tremolo: depth y x 2 in volume steps (waveform x depth / 64), 0..64.
+    {"tremolo_swings_the_volume_within_0_to_64", {{0, 1, 428, 0x7, 0x48}}, 6, volume,
+     {40, 40, 52, 62, 64, 64}},
+    {"tremolo_square_waveform",
+     {{0, 1, 428, 0xE, 0x72}, {1, 0, 0, 0x7, 0x44}}, 3, volume, {40, 40, 40, 40, 55, 55}},
+    // pt: the ramp's half follows the vibrato's position (0 here), not the
+    // tremolo's: at position 180 the volume falls by (255 - 13 x 8) x 4 / 64 = 9.
+    {"tremolo_ramp_takes_its_half_from_the_vibrato_position",
+     {{0, 1, 428, 0xE, 0x71}, {1, 0, 0, 0x7, 0xF4}}, 5, volume,
+     {40, 40, 40, 40, 40, 40, 55, 48, 40, 31}},
+    // ---- 9xx sample offset, 256 bytes a unit.
+    // pt: with a note the offset is added before and after the note starts:
+    // it plays from 512 once, and the next note starts at 512 for 2 bytes.
+    {"sample_offset_moves_the_start_and_twice_for_later_notes",
+     {{0, 1, 428, 0x9, 0x02}, {1, 0, 428, 0, 0}}, 1, playing, {10512, 10512}},
+    {"sample_offset_moves_the_start_and_twice_for_later_notes_lengths",
+     {{0, 1, 428, 0x9, 0x02}, {1, 0, 428, 0, 0}}, 1, playlen, {488, 2}},
+    // pt: past the sample's end: one word, then the repeat.
+    {"sample_offset_past_the_end_plays_one_word", {{0, 3, 428, 0x9, 0x01}}, 1, playlen, {2}},
+    // ---- Axy volume slide, on every tick but the first.
+    {"volume_slide_down", {{0, 1, 428, 0xA, 0x02}}, 4, volume, {40, 38, 36, 34}},
+    {"volume_slide_up", {{0, 1, 428, 0xA, 0x30}}, 4, volume, {40, 43, 46, 49}},
+    // ---- Cxx set volume, at most 64.
+    {"set_volume_limits_to_64", {{0, 1, 428, 0xC, 0x20}, {1, 0, 0, 0xC, 0x50}}, 1, volume, {32, 64}},
+    // ---- E5x finetune: applies to the note beside it.
+    {"finetune_applies_to_its_note", {{0, 1, 428, 0xE, 0x51}}, 1, period, {425}},
+    // ---- E9x retrigger: ticks 0, x, 2x... pt: not again on a note's first tick.
+    {"retrigger_with_a_note", {{0, 1, 428, 0xE, 0x93}}, 6, started, {1, 0, 0, 1, 0, 0}},
+    // ---- ECx note cut at tick x: volume 0.
+    {"note_cut", {{0, 1, 428, 0xE, 0xC2}}, 4, volume, {40, 40, 0, 0}},
+    // ---- EDx note delay: the note starts on tick x.
+    {"note_delay_starts_the_note_on_its_tick",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, started, {1, 0, 0, 0, 0, 0, 1, 0}},
+    {"note_delay_sends_the_period_on_its_tick",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, period, {428, 428, 428, 428, 428, 428, 214, 214}},
+    // pt: the sample number beside it sets its volume at once.
+    {"note_delay_takes_the_samples_volume_at_once",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, volume, {40, 40, 40, 40, 20, 20, 20, 20}},
+    // pt: a delay at or past the speed never fires.
+    {"note_delay_past_the_speed_never_starts",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, started, {1, 0, 0, 0, 0, 0, 0, 0}},
+    // ---- EEx row delay. pt: each repetition's first tick runs the running
+    // effects (a volume slide) and the first-tick ones again (a fine slide).
+    {"row_delay_repeats_fine_slides", {{0, 1, 428, 0xE, 0x12}, {0, 0, 0, 0xE, 0xE1, 1}}, 2, period,
+     {426, 426, 424, 424}},
+    {"row_delay_slides_on_a_repetitions_first_tick", {{0, 1, 428, 0xA, 0x02}, {0, 0, 0, 0xE, 0xE1, 1}}, 2,
+     volume, {40, 38, 36, 34}},
+    // ---- Fxx tempo: 110250 / tempo samples a tick. pt: from the tick after
+    // the one that set it, but the song's very first tick already at it.
+    {"tempo_changes_the_tick_from_the_next_tick", {{1, 0, 0, 0xF, 0x40}}, 2, ticklen, {882, 882, 882, 1722}},
+    {"tempo_on_the_first_row_sets_the_first_tick", {{0, 0, 0, 0xF, 0x40}}, 2, ticklen, {1722, 1722}},
+    // ---- Samples and their loops.
+    // pt: a sample number without a note sets the volume at once...
+    {"sample_number_without_a_note_sets_the_volume_at_once", {{0, 1, 428, 0xC, 0x10}, {1, 3, 0, 0, 0}}, 1,
+     volume, {16, 20}},
+    // ...and its repeat follows when the playing block ends, the voice not restarted.
+    {"sample_number_without_a_note_becomes_the_repeat", {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}}, 1, repeat,
+     {20200, 30000}},
+    {"sample_number_without_a_note_leaves_the_playing_block", {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}}, 1, playing,
+     {20000, 20000}},
+    // pt: a loop not at 0 ends a note's first block at the loop's end; a loop at 0 plays the whole sample.
+    {"a_note_plays_up_to_its_loops_end", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, playlen, {600, 1000}},
+    {"a_loop_is_the_repeat", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, replen, {400, 400}},
+    // pt: no loop: the sample's first two bytes are the repeat.
+    {"without_a_loop_the_first_two_bytes_repeat", {{0, 1, 428, 0, 0}}, 1, repeat, {10000}},
+    {"without_a_loop_the_repeat_is_two_bytes", {{0, 1, 428, 0, 0}}, 1, replen, {2}},
+    // ---- Where players disagree, as ProTracker does it.
+    // A sample number without a note after a looped sample names a one-shot:
+    // its loop block plays to its end, then the one-shot's first two bytes
+    // over and over (not silence for good); a looped sample named later
+    // follows them when they end.
+    {"swap_to_a_one_shot_then_back_to_a_looped_sample",
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playing,
+     {20000, 20000, 20000, 20000, 30000, 30000, 20200}},  // 600 bytes at 165.7 a tick
+    {"swap_to_a_one_shot_then_back_to_a_looped_sample_lengths",
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playlen, {600, 600, 600, 600, 2, 2, 400}},
+    // A one-shot that has ended still repeats its two bytes, so a looped
+    // sample named afterwards is heard when they end.
+    {"swap_after_a_one_shot_ended", {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}}, 1, playlen, {100, 2, 2, 400}},
+    // E9x beside a sample number without a note: the new sample starts at
+    // once (tick 0), at the period in force (not retuned to its finetune).
+    {"retrigger_beside_a_sample_number_starts_the_new_sample",
+     {{0, 2, 428, 0, 0}, {1, 5, 0, 0xE, 0x93}}, 3, playing, {20000, 20000, 20000, 50000, 50000, 50000}},
+    {"retrigger_beside_a_sample_number_keeps_the_period",
+     {{0, 2, 428, 0, 0}, {1, 5, 0, 0xE, 0x93}}, 3, period, {428, 428, 428, 428, 428, 428}},
+    // Moved from the demo's replayer: E1y/E2y by y on a row's first tick.
+    {"fine_slides_move_by_y",
+     {{0, 1, 428, 0xE, 0x1F}, {1, 0, 0, 0xE, 0x25}, {2, 1, 113, 0xE, 0x1F}},
+     1,
+     period,
+     {413, 418, 113}},  // down 15, up 5, then held at B-3
+    // EAy/EBy: by y, within 0..64.
+    {"fine_volume_moves_by_y_within_0_to_64",
+     {{0, 1, 428, 0xE, 0xBF}, {1, 0, 0, 0xE, 0xBF}, {2, 0, 0, 0xE, 0xBF}, {3, 0, 0, 0xE, 0xAF},
+      {4, 0, 0, 0xE, 0xAF}, {5, 0, 0, 0xE, 0xAF}, {6, 0, 0, 0xE, 0xAF}, {7, 0, 0, 0xE, 0xAF}},
+     1,
+     volume,
+     {25, 10, 0, 15, 30, 45, 60, 64}},  // down 15 to 0, up 15 to 64
+    // E9y without a note: the playing sample restarts on ticks 0, y, 2y...
+    {"retrigger_without_a_note_restarts_the_sample",
+     {{0, 1, 428, 0, 0}, {1, 0, 0, 0xE, 0x93}},
+     6,
+     started,
+     {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, ProTrackerTicks, ::testing::ValuesIn(tick_cases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// E6x and Dxx on one row: the break leaves at once and the loop's counter
+// stays where E6x left it (2), so the next E6x counts on from there.
+TEST_F(ProTrackerReplayer, a_pattern_break_beside_a_loop_end_leaves_and_keeps_the_counter) {
+  fx::module m(4, 2);
+  m.songlen = 2;
+  m.order[1] = 1;
+  m.samples[1].length = 1000;
+  m.cell(0, 0, 3, 0, 0, 0xF, 1);     // speed 1: a row a tick
+  m.cell(0, 1, 0, 0, 0, 0xE, 0x62);  // loop back to row 0 twice...
+  m.cell(0, 1, 1, 0, 0, 0xD, 0x00);  // ...but the break leaves: order 1 row 0
+  m.cell(1, 1, 0, 0, 0, 0xE, 0x63);  // counts on from 2: back to row 0 once
+  load(m);
+  EXPECT_EQ(rows(7), (std::vector<int>{0, 1, 100, 101, 100, 101, 102}));
+}
+
+TEST_F(ProTrackerReplayer, a_restart_position_past_the_song_length_restarts_at_0) {
+  fx::module m = two_positions();
+  m.restart = 5;
+  m.cell(0, 0, 0, 0, 0, 0xF, 1);  // speed 1: a row a tick
+  load(m);
+  const std::vector<int> r = rows(2 * 64 + 1);
+  EXPECT_EQ(r[64], 100);
+  EXPECT_EQ(r[128], 0);
+}
+
+}  // namespace
