@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/fp.h"
 #include "sound/sd.h"
 
 // ---- State ----------------------------------------------------------------
@@ -77,7 +78,7 @@ int sd_mix_setamigaperiod(int period) {
     v->stepchanged = 1;
     return 1;
   }
-  double q = amiga_clock / (double(period) * double(sd_mix_rate));
+  const double q = fp_div(amiga_clock, double(period) * double(sd_mix_rate));  // portable: rounded once (core/fp.h); the product is exact
   double whole;
   double frac = std::modf(q, &whole);
   v->step = (int32_t(amiga_clock) / period) / sd_mix_rate;  // two truncating divisions

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/fp.h"
+
 // ---- State ----------------------------------------------------------------
 namespace {
 sm_voice voices[sm_voices];
@@ -71,7 +73,8 @@ void sm_swap_now(int i) {
 }
 
 void sm_set_period(int i, int period) {
-  voices[i].step = period <= 0 ? 0 : uint64_t(amiga_clock * 4294967296.0 / (double(period) * out_rate));
+  // 32.32 bytes per output sample; the quotient rounded once (core/fp.h), both operands exact.
+  voices[i].step = period <= 0 ? 0 : uint64_t(fp_div(amiga_clock * 4294967296.0, double(period) * out_rate));  // portable
 }
 
 void sm_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }
