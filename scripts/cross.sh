@@ -34,10 +34,11 @@ ulv_install build-essential cmake pkg-config fonts-dejavu-core qemu-user "$compi
 # ---- The target's libraries -------------------------------------------------
 # Run time: what the three programs link, with everything those depend on.
 # Build time: the development files of those libraries and of the libraries
-# their pkg-config files require (without those packages' own dependencies).
+# their pkg-config files require (without those packages' own dependencies),
+# and GoogleTest for unit tests run under qemu.
 runtime="libsdl1.2debian libfreetype6 libpng16-16 libsndfile1 libnettle8 libstdc++6"
 dev="libsdl1.2-dev libfreetype-dev libpng-dev zlib1g-dev libbrotli-dev libsndfile1-dev libflac-dev
-  libogg-dev libvorbis-dev libopus-dev libmpg123-dev nettle-dev"
+  libogg-dev libvorbis-dev libopus-dev libmpg123-dev nettle-dev libgtest-dev"
 root=$dir/root
 apt_dir=$dir/apt
 apt_opts=(-o "APT::Architecture=$arch" -o "APT::Architectures=$arch" -o "Dir::State=$apt_dir"
