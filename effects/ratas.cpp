@@ -41,8 +41,8 @@ static void ratas_disc(uint8_t *frame, int32_t x, int32_t y, double turn) {
   // precision, products in double (exact: 24 by at most 16 significant
   // bits), truncated toward zero. Each difference is rounded to a float
   // before the product, as every machine but x87 does by itself.
-  const int32_t du = static_cast<int32_t>(static_cast<double>(fp_float(cu2 - cu)) * 1024.0);  // portable: along a row
-  const int32_t dv = static_cast<int32_t>(static_cast<double>(fp_float(sv2 - sv)) * 1024.0);  // portable
+  const int32_t du = static_cast<int32_t>(static_cast<double>(fp_float(cu2 - cu)) * 1024.0);  // along a row; portable: rounded once
+  const int32_t dv = static_cast<int32_t>(static_cast<double>(fp_float(sv2 - sv)) * 1024.0);  // portable: rounded once
   // Down a column the factor is 1023.984375 (65535/64), not 1024, kept on
   // purpose: 64 rows step one 65536th short of the full side.
   const float cu_side = fp_float(fp_float(256.0f - cu2) - cu);  // portable: two float steps, each rounded
@@ -86,17 +86,17 @@ struct gear {
 static double gear_angle(int32_t k, double t) {
   // Every product and sum rounded once (core/fp.h).
   switch (k) {
-    case 0: return fp_mul(t, 0.02);  // portable
-    case 1: return fp_add(fp_mul(t, -0.02), angle_offset);  // portable
-    case 2: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 1.2566370614359172);  // portable
-    case 3: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 2.5132741228718345);  // portable
-    case 4: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 3.7699111843077517);  // portable
-    case 5: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 5.026548245743669);  // portable
-    case 6: return fp_add(fp_mul(t, 0.02), angle_offset);  // portable
-    case 7: return fp_sub(fp_mul(t, 0.02), 1.0995574287564276);  // portable
-    case 8: return fp_sub(fp_mul(t, 0.02), 2.356194490192345);  // portable
-    case 9: return fp_sub(fp_mul(t, 0.02), 3.612831551628262);  // portable
-    default: return fp_sub(fp_add(fp_mul(t, 0.02), angle_offset), 5.026548245743669);  // portable
+    case 0: return fp_mul(t, 0.02);  // portable: rounded once
+    case 1: return fp_add(fp_mul(t, -0.02), angle_offset);  // portable: rounded once
+    case 2: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 1.2566370614359172);  // portable: rounded once
+    case 3: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 2.5132741228718345);  // portable: rounded once
+    case 4: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 3.7699111843077517);  // portable: rounded once
+    case 5: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 5.026548245743669);  // portable: rounded once
+    case 6: return fp_add(fp_mul(t, 0.02), angle_offset);  // portable: rounded once
+    case 7: return fp_sub(fp_mul(t, 0.02), 1.0995574287564276);  // portable: rounded once
+    case 8: return fp_sub(fp_mul(t, 0.02), 2.356194490192345);  // portable: rounded once
+    case 9: return fp_sub(fp_mul(t, 0.02), 3.612831551628262);  // portable: rounded once
+    default: return fp_sub(fp_add(fp_mul(t, 0.02), angle_offset), 5.026548245743669);  // portable: rounded once
   }
 }
 
@@ -121,8 +121,8 @@ int32_t ratas_row(int32_t gear_index, int32_t drop_time) {
   const double d = static_cast<double>(drop_time - g.start);
   // Damped bounce: starts at y0 + a, swings around y0 and settles on it.
   // Every operation rounded once before the truncation (core/fp.h).
-  const double swing = fp_div(fp_mul(std::cos(fp_mul(d, 0.05)), g.a), fp_add(fp_mul(d, 0.5), 1.0));  // portable
-  return static_cast<int32_t>(fp_add(swing, g.y0));  // portable
+  const double swing = fp_div(fp_mul(std::cos(fp_mul(d, 0.05)), g.a), fp_add(fp_mul(d, 0.5), 1.0));  // portable: rounded once
+  return static_cast<int32_t>(fp_add(swing, g.y0));  // portable: rounded once
 }
 
 void ratas_osa(uint8_t *frame, int32_t drop_time, int32_t turn_time) {

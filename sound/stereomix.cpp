@@ -74,7 +74,7 @@ void sm_swap_now(int i) {
 
 void sm_set_period(int i, int period) {
   // 32.32 bytes per output sample; the quotient rounded once (core/fp.h), both operands exact.
-  voices[i].step = period <= 0 ? 0 : uint64_t(fp_div(amiga_clock * 4294967296.0, double(period) * out_rate));  // portable
+  voices[i].step = period <= 0 ? 0 : uint64_t(fp_div(amiga_clock * 4294967296.0, double(period) * out_rate));  // portable: rounded once
 }
 
 void sm_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }
