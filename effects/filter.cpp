@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/fp.h"
 #include "effects/effects.h"
 
 // ---- State -----------------------------------------------------------------
@@ -157,11 +158,12 @@ void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int
   if (width <= 0 || rows <= 0) return;
   // Steps in 8.8 fixed point (1/256 source pixel per output pixel), each the
   // double product truncated toward zero. 64-bit so that no zoom overflows.
-  const double theta = 2.0 * angle * half_degree;
-  const int64_t dxc = static_cast<int64_t>(scale_x * std::cos(theta));               // along a row, x
-  const int64_t dyc = static_cast<int64_t>(scale_y * std::sin(2.0 * angle * -half_degree));  // along a row, y
-  const int64_t dxr = static_cast<int64_t>(scale_x * std::sin(theta));               // down, x
-  const int64_t dyr = static_cast<int64_t>(scale_y * std::cos(theta));               // down, y
+  // Every product rounded once (core/fp.h); 2 * angle is exact.
+  const double theta = fp_mul(2.0 * angle, half_degree);  // portable: rounded once
+  const int64_t dxc = static_cast<int64_t>(fp_mul(scale_x, std::cos(theta)));  // along a row, x; portable: rounded once
+  const int64_t dyc = static_cast<int64_t>(fp_mul(scale_y, std::sin(fp_mul(2.0 * angle, -half_degree))));  // along a row, y; portable: rounded once
+  const int64_t dxr = static_cast<int64_t>(fp_mul(scale_x, std::sin(theta)));  // down, x; portable: rounded once
+  const int64_t dyr = static_cast<int64_t>(fp_mul(scale_y, std::cos(theta)));  // down, y; portable: rounded once
   // Output (160, 120) samples source (160, 120): row 120, not the middle row
   // 96, so the trails swell from a point below the centre (kept on purpose).
   int64_t row_y = 120 * 256 - 120 * dyr - 160 * dyc;  // 8.8 source row: 30720 is row 120

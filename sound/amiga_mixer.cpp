@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/fp.h"
+
 // ---- State ----------------------------------------------------------------
 namespace {
 amiga_voice voices[amiga_voices];
@@ -73,7 +75,8 @@ void amiga_swap_now(int i) {
 
 void amiga_set_period(int i, int period) {
   voices[i].period = period;
-  voices[i].step = period <= 0 ? 0 : uint64_t(amiga_pal_clock * 4294967296.0 / (double(period) * out_rate));
+  // 32.32 bytes per output sample; the quotient rounded once (core/fp.h), both operands exact.
+  voices[i].step = period <= 0 ? 0 : uint64_t(fp_div(amiga_pal_clock * 4294967296.0, double(period) * out_rate));  // portable: rounded once
 }
 
 void amiga_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }

@@ -3,6 +3,10 @@ if(TARGET tools_tests)
   # The data tests read the files the build wrote into build/data/.
   add_dependencies(tools_tests ulv_data)
   target_compile_definitions(tools_tests PRIVATE ULV_DATA_DIR="${CMAKE_BINARY_DIR}/data")
+  # The lettering's rasteriser, on outlines built in the test.
+  target_sources(tools_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/gen/outline.cpp)
+  target_include_directories(tools_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/gen)
+  target_link_libraries(tools_tests PRIVATE PkgConfig::FREETYPE)
 endif()
 
 # Two runs of the generator into two fresh folders give the same bytes.

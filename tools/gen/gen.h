@@ -28,6 +28,10 @@ double pcos(double x);
 double pexp(double x);   // e^x by squaring of a short series
 double psqrt(double x);  // Newton iteration from a bit-level guess
 constexpr double pi = 3.14159265358979323846;
+// Makes double arithmetic round as on every other machine on 32-bit x86
+// without SSE (x87); nothing elsewhere. Called first by main: the generator
+// uses only +, -, *, /, square roots and exact functions (floor, fabs).
+void use_double_rounding();
 
 // Writes a whole file; returns false and prints the reason on failure.
 bool write_file(const std::string &path, const bytes &data);

@@ -41,6 +41,7 @@ void preview_animation(const std::string &dir, const std::string &name, const by
 }  // namespace
 
 int main(int argc, char **argv) {
+  use_double_rounding();
   std::string out, score, font, preview;
   bool verbose = false;
   for (int i = 1; i < argc; i++) {

@@ -1,15 +1,19 @@
 // The three grey pictures: the gear texture, the strip emblems and the end
 // picture. Grey levels are palette indices; under the hard-contrast palette
 // 0..120 show black and 136..255 white, so the strips keep clear of 121..135.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "gen.h"
+#include "outline.h"
 
 namespace {
 
@@ -294,27 +298,26 @@ struct text_run {
   int grey;
 };
 
-// Draws centred text with FreeType's anti-aliased bitmaps, blending towards grey.
+// Draws centred text at the run's pixel size from the font's outlines in
+// font units, blending towards grey; (dx, dy) moves it by whole pixels. The
+// pixels depend on the font file alone (outline.h).
 bool draw_text(FT_Face face, bytes &pic, const text_run &t, int dx, int dy) {
-  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(t.pixel_size))) return false;
-  int width = 0;
+  const int64_t em = face->units_per_EM;
+  if (em <= 0) return false;
+  const FT_Int32 load = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING;
+  // Advances in font units; the text's width in half-units of 1/em pixel.
+  int64_t width = 0;
   for (const char *c = t.text; *c; c++) {
-    if (FT_Load_Char(face, FT_ULong((unsigned char)*c), FT_LOAD_DEFAULT)) return false;
-    width += int(face->glyph->advance.x >> 6);
+    if (FT_Load_Char(face, FT_ULong((unsigned char)*c), load)) return false;
+    width += int64_t(face->glyph->advance.x) * 2 * t.pixel_size;
   }
-  int pen = (EW - width) / 2 + dx;
+  int64_t pen_x2 = (EW * 2 * em - width) / 2 + dx * 2 * em;
+  const int64_t baseline_x2 = (t.baseline + dy) * 2 * em;
   for (const char *c = t.text; *c; c++) {
-    if (FT_Load_Char(face, FT_ULong((unsigned char)*c), FT_LOAD_RENDER)) return false;
-    const FT_GlyphSlot g = face->glyph;
-    for (unsigned r = 0; r < g->bitmap.rows; r++)
-      for (unsigned q = 0; q < g->bitmap.width; q++) {
-        const int x = pen + g->bitmap_left + int(q), y = t.baseline + dy - g->bitmap_top + int(r);
-        if (x < 0 || x >= EW || y < 0 || y >= EH) continue;
-        const int a = g->bitmap.buffer[r * unsigned(g->bitmap.pitch) + q];
-        uint8_t &p = pic[size_t(y * EW + x)];
-        p = uint8_t((p * (255 - a) + t.grey * a) / 255);
-      }
-    pen += int(g->advance.x >> 6);
+    if (FT_Load_Char(face, FT_ULong((unsigned char)*c), load)) return false;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+    fill_outline(face->glyph->outline, {em, t.pixel_size, pen_x2, baseline_x2}, pic, EW, EH, t.grey);
+    pen_x2 += int64_t(face->glyph->advance.x) * 2 * t.pixel_size;
   }
   return true;
 }

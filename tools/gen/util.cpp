@@ -5,6 +5,23 @@
 
 #include "gen.h"
 
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#include <fpu_control.h>
+#endif
+
+void use_double_rounding() {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+  // x87 keeps results in 80-bit registers with 64-bit significands; with the
+  // precision control at 53 bits each +, -, *, / and square root rounds to a
+  // double's significand, as SSE, ARM and WebAssembly do. (The exponent range
+  // stays wider, which matters only below 1e-308, where nothing here goes.)
+  fpu_control_t cw;
+  _FPU_GETCW(cw);
+  cw = static_cast<fpu_control_t>((cw & ~_FPU_EXTENDED) | _FPU_DOUBLE);  // portable: x87 rounds like double
+  _FPU_SETCW(cw);
+#endif
+}
+
 double psin(double x) {
   // Reduce to -pi..pi, then to -pi/2..pi/2 by symmetry.
   const double two_pi = 2.0 * pi;
