@@ -146,6 +146,8 @@ export async function launch({ autoplay = false } = {}) {
     'full-screen-api.transition-duration.enter': '0 0',
     'full-screen-api.transition-duration.leave': '0 0',
     'full-screen-api.warning.timeout': 0,
+    // performance.now() to the microsecond, as in Chromium, for the frame times.
+    'privacy.reduceTimerPrecision': false,
   };
   writeFileSync(join(profile, 'user.js'),
     Object.entries(prefs).map(([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`).join(''));

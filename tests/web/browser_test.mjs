@@ -284,10 +284,13 @@ const cases = {
 // sample; later, the showing begins on the page's own clock, the page says
 // that sound is starting, and the device takes over where the song stands:
 // the first block it hands is the native sound from a whole block on, the
-// blocks the own clock had mixed, and the rest follows back to back.
+// blocks the own clock had mixed, and the rest follows back to back. Not
+// running 5 s after the click, the page says that sound is off, with the
+// button to turn it on, and still takes the device when it opens.
 const slowDevices = { 'sound-opens-soon': { delay: 700, fromFirst: true },
-                      'sound-opens-late': { delay: 3000, fromFirst: false } };
-for (const [name, { delay, fromFirst }] of Object.entries(slowDevices)) {
+                      'sound-opens-late': { delay: 3000, fromFirst: false },
+                      'sound-opens-very-late': { delay: 8000, fromFirst: false, offFirst: true } };
+for (const [name, { delay, fromFirst, offFirst }] of Object.entries(slowDevices)) {
   cases[name] = async (page, url) => {
     await page.setViewport(1280, 720);
     await page.beforeLoad(recorder + slowDevice(delay));
@@ -300,6 +303,13 @@ for (const [name, { delay, fromFirst }] of Object.entries(slowDevices)) {
                                        document.getElementById('sound').hidden, ulvenrak.sound(), __handed.length]`);
       if (notice[0] || !/starting/.test(notice[1]) || !notice[2] || notice[3] !== 'starting' || notice[4] !== 0)
         throw new Error(`while the device opens: notice ${JSON.stringify(notice)}`);
+    }
+    if (offFirst) {
+      await page.waitFor(`ulvenrak.sound() !== 'starting'`, hang, 'the page giving up waiting');
+      const notice = await page.eval(`[document.getElementById('notice').hidden, document.getElementById('notice-text').textContent,
+                                       document.getElementById('sound').hidden, ulvenrak.sound()]`);
+      if (notice[0] || !/off/.test(notice[1]) || notice[2] || notice[3] !== 'off')
+        throw new Error(`when the device has not opened after 5 s: notice ${JSON.stringify(notice)}`);
     }
     await page.waitFor(`ulvenrak.sound() === 'on' && __handed.length >= 60`, hang, 'sound once the device is open');
     if (!(await page.eval(`document.getElementById('notice').hidden`))) throw new Error('the notice stays once sound is on');

@@ -14,7 +14,8 @@ set_tests_properties(web.digest_equals_native PROPERTIES LABELS "web;slow")
 foreach(engine chromium firefox)
   foreach(case autoplay start-control click-ends-and-watch-again sound-off full-screen
                no-webassembly square-pixels sound-proof hidden-pauses catch-up-bounded touch
-               sound-opens-soon sound-opens-late full-screen-prefixed full-screen-none
+               sound-opens-soon sound-opens-late sound-opens-very-late
+               full-screen-prefixed full-screen-none
                sdl-audio-changed sdl-screen-changed)
     add_test(NAME web.page.${engine}.${case}
       COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR}
