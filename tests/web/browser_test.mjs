@@ -11,7 +11,8 @@ import { join, resolve } from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { engines, runPage } from './engines.mjs';
 
-const [root, nativeBuild, engine, name] = process.argv.slice(2);
+const [root, nativeArg, engine, name] = process.argv.slice(2);
+const nativeBuild = nativeArg && resolve(nativeArg);
 // Bound on a page that hangs (not a speed requirement): the song takes about
 // 15 s of real time to reach position 200.
 const hang = 90000;
