@@ -23,6 +23,7 @@ const cases = {
   // border rows above and below a picture.
   async autoplay(page, url) {
     await page.setViewport(1280, 720);
+    await page.beforeLoad(recorder);
     await page.goto(url + '?autoplay=1');
     await page.waitFor(`ulvenrak.state() === 'playing'`, hang);
     await page.waitFor(`ulvenrak.position() > 200`, hang, 'position past 200');
@@ -37,6 +38,8 @@ const cases = {
     for (let y = 24; y < 216; y += 4) for (let x = 0; x < shot.width; x += 7) if (shot.pixel(x, rowOf(y)).slice(0, 3).some((c) => c > 24)) lit++;
     if (lit < 20) throw new Error(`no picture between the borders (${lit} lit samples)`);
     if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('stopped');
+    await page.waitFor(`ulvenrak.sound() === 'on' && __handed.length >= 20`, hang, 'sound');
+    await checkSoundGoesOn(page);
   },
 
   // Without autoplay nothing plays until the start control is clicked; the
@@ -58,11 +61,8 @@ const cases = {
     // Some seconds later (row 40 is about 5 s into the song) it still runs.
     await page.waitFor(`ulvenrak.position() >= 40 || ulvenrak.state() !== 'playing'`, hang);
     if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('the starting click ended the demo');
-    if (await page.eval(`ulvenrak.sound()`) !== 'on') throw new Error('no sound after the click');
-    const { times, samples } = await handed(page, 20);
-    if (times.length < 20) throw new Error(`${times.length} blocks of sound handed to Web Audio`);
-    checkBackToBack(times);
-    checkEqualsNative(samples, 0);
+    await page.waitFor(`ulvenrak.sound() === 'on' && __handed.length >= 20`, hang, 'sound after the click');
+    await checkSoundGoesOn(page);
   },
 
   // A click on the picture ends the demo and offers to watch again; watching
@@ -202,12 +202,16 @@ const cases = {
     }
   },
 
-  // Sound from the first sample: with autoplay allowed, the page hands Web
-  // Audio 20 s of blocks that are the native capture's sound sample for
-  // sample, each scheduled where the one before ends.
+  // Sound from the first sample: started with the audio context running
+  // (autoplay allowed, the device open), the page hands Web Audio 20 s of
+  // blocks that are the native capture's sound sample for sample, each
+  // scheduled where the one before ends.
   async 'sound-proof'(page, url) {
+    await page.setViewport(1280, 720);
     await page.beforeLoad(recorder);
-    await page.goto(url + '?autoplay=1');
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready' && Module.audioContext.state === 'running'`, hang, 'the device open');
+    await page.clickElement('#play');
     await page.waitFor(`ulvenrak.state() === 'playing'`, hang);
     await page.waitFor(`__handed.length >= ${blocks20s}`, hang, '20 s of sound handed to Web Audio');
     if (await page.eval(`ulvenrak.sound()`) !== 'on') throw new Error('the page does not say that sound is on');
@@ -223,8 +227,11 @@ const cases = {
   // it the sound is still the native capture's from the first sample, back
   // to back.
   async 'hidden-pauses'(page, url) {
+    await page.setViewport(1280, 720);
     await page.beforeLoad(recorder + visibility);
-    await page.goto(url + '?autoplay=1');
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready' && Module.audioContext.state === 'running'`, hang, 'the device open');
+    await page.clickElement('#play');
     await page.waitFor(`ulvenrak.sound() === 'on' && ulvenrak.position() >= 20`, hang, 'playing with sound');
     await page.eval(`__setHidden(true)`);
     await page.waitFor(`Module.audioContext.state === 'suspended'`, hang, 'the context suspended');
@@ -281,7 +288,7 @@ const cases = {
 
 // An audio device slow to open: after the click on Start the context reads
 // 'suspended' for `delay` ms more, then runs and says so (statechange).
-// Opening within the start's wait (1.5 s), the music plays from its first
+// Opening within the start's wait (2.5 s), the music plays from its first
 // sample; later, the showing begins on the page's own clock, the page says
 // that sound is starting, and the device takes over where the song stands:
 // the first block it hands is the native sound from a whole block on, the
@@ -289,7 +296,7 @@ const cases = {
 // running 5 s after the click, the page says that sound is off, with the
 // button to turn it on, and still takes the device when it opens.
 const slowDevices = { 'sound-opens-soon': { delay: 700, fromFirst: true },
-                      'sound-opens-late': { delay: 3000, fromFirst: false },
+                      'sound-opens-late': { delay: 4000, fromFirst: false },
                       'sound-opens-very-late': { delay: 8000, fromFirst: false, offFirst: true } };
 for (const [name, { delay, fromFirst, offFirst }] of Object.entries(slowDevices)) {
   cases[name] = async (page, url) => {
@@ -316,17 +323,15 @@ for (const [name, { delay, fromFirst, offFirst }] of Object.entries(slowDevices)
     if (!(await page.eval(`document.getElementById('notice').hidden`))) throw new Error('the notice stays once sound is on');
     const { times, samples } = await handed(page);
     checkBackToBack(times);
-    const wav = nativeSound();
     let block = 0;
     if (!fromFirst) {
       // Where the device took over: the block of the native sound that the
       // first handed block equals; the own clock ran from the start of the
       // showing to then, a block every 2048 / 44100 s.
-      const first = samples.subarray(0, 2048);
-      for (block = 1; block < 200; block++) if (wav.subarray(block * 2048, block * 2048 + 2048).every((v, i) => v === first[i])) break;
+      block = nativeBlockOf(samples);
       const ranMs = times[0].at - (await page.eval(`__playingAt`));
       const expected = ranMs * 44100 / 2048 / 1000;
-      if (block === 200 || Math.abs(block - expected) > 3)
+      if (block < 0 || Math.abs(block - expected) > 3)
         throw new Error(`the device took over at block ${block}, the own clock ran ${ranMs.toFixed(0)} ms (${expected.toFixed(1)} blocks)`);
     }
     checkEqualsNative(samples, block * 2048);
@@ -515,12 +520,35 @@ function checkBackToBack(times) {
   });
 }
 
+// The block of the native sound where the handed sound begins: the first
+// whose next blocks (up to 20) the handed ones equal. -1: none.
+function nativeBlockOf(samples) {
+  const wav = nativeSound(), n = Math.min(samples.length, 20 * 2048);
+  for (let block = 0; (block * 2048) + n <= wav.length; block++) {
+    let i = 0;
+    while (i < n && samples[i] === wav[block * 2048 + i]) i++;
+    if (i === n) return block;
+  }
+  return -1;
+}
+
 function checkEqualsNative(samples, offset) {
   const wav = nativeSound();
   if (offset + samples.length > wav.length) throw new Error('more sound than the native capture has');
   for (let i = 0; i < samples.length; i++)
     if (samples[i] !== wav[offset + i])
       throw new Error(`sample ${offset + i} (${((offset + i) / 44100).toFixed(3)} s): page ${samples[i]}, native ${wav[offset + i]}`);
+}
+
+// The sound handed so far is the native sound from some whole block on
+// (the first block where the device was open from the start, a later one
+// where it took over from the own clock), back to back.
+async function checkSoundGoesOn(page) {
+  const { times, samples } = await handed(page);
+  checkBackToBack(times);
+  const block = nativeBlockOf(samples);
+  if (block < 0) throw new Error('the sound handed to Web Audio is not the native sound');
+  checkEqualsNative(samples, block * 2048);
 }
 
 // Waits n animation frames of the page.

@@ -22,4 +22,11 @@ foreach(engine chromium firefox)
               ${ULV_NATIVE_BUILD} ${engine} ${case})
     set_tests_properties(web.page.${engine}.${case} PROPERTIES LABELS "web;e2e;${engine}")
   endforeach()
+  # The cases that require every block of sound handed to Web Audio before
+  # it is due run alone: a second browser beside them on a small machine can
+  # stall the page for longer than the blocks it keeps queued (232 ms).
+  foreach(case autoplay start-control sound-proof hidden-pauses
+               sound-opens-soon sound-opens-late sound-opens-very-late)
+    set_tests_properties(web.page.${engine}.${case} PROPERTIES RUN_SERIAL TRUE)
+  endforeach()
 endforeach()
