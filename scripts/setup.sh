@@ -57,9 +57,10 @@ ulv_build_targets() {
 }
 
 # ---- The web build ----------------------------------------------------------
-# Debian's emscripten (with its node) builds the page; chromium runs its tests.
+# Debian's emscripten (with its node) builds the page; chromium and firefox-esr
+# run its tests, firefox-esr with a sound server of the test's own (pulseaudio).
 ULV_WEB_PACKAGES="emscripten"
-ULV_WEB_TEST_PACKAGES="emscripten chromium"
+ULV_WEB_TEST_PACKAGES="emscripten chromium firefox-esr pulseaudio"
 
 # Builds the page and the node build of the capture into build-web/. The
 # generated data files and glyph source come from the native build in build/

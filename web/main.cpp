@@ -8,7 +8,12 @@
 // pace of SDL_GetTicks, as SDL's dummy audio driver does for the native demo,
 // so the picture keeps in time, silently.
 //
-// Calls from the page (index.html): web_start, web_sound_on, web_position.
+// While the page is hidden the showing pauses, sound and picture together,
+// and goes on where it was when the page is shown again; the own clock never
+// catches up more than five blocks (232 ms) in one pass.
+//
+// Calls from the page (index.html): web_start, web_sound_on, web_sound_off,
+// web_hide, web_show, web_position.
 // Calls to the page: page_ready, page_state, page_frame_time, page_error.
 #include <SDL.h>
 #include <emscripten.h>
@@ -39,16 +44,22 @@ EM_JS(void, page_ready, (int have_device), {
 // Mended: this SDL asks a paused device for data all the same (on every
 // main-loop pass, and throws the data away), which would run the player at
 // many times its speed; as with SDL elsewhere, a paused device now runs no
-// callback.
-EM_JS(void, page_quiet_when_paused, (), {
-  if (typeof SDL === 'undefined' || !SDL.audio || !SDL.audio.queueNewAudioData) return;
+// callback. Returns 0 when the library has not the parts this patches
+// (another emscripten): the page must not play then.
+EM_JS(int, page_quiet_when_paused, (), {
+  if (typeof SDL === 'undefined' || !SDL.audio || typeof SDL.audio.queueNewAudioData !== 'function' ||
+      typeof SDL.audio.paused !== 'boolean') return 0;
   const fill = SDL.audio.queueNewAudioData;
   SDL.audio.queueNewAudioData = function() { if (SDL.audio && !SDL.audio.paused) fill(); };
+  return 1;
 });
 // The screen surface lives in the program's memory and only the program
 // writes it, so locking it need not read the canvas back (the costly default).
-EM_JS(void, page_screen_write_only, (), {
-  if (typeof SDL !== 'undefined') SDL.defaults.discardOnLock = true;
+// Returns 0 when the library has no such setting (another emscripten).
+EM_JS(int, page_screen_write_only, (), {
+  if (typeof SDL === 'undefined' || !SDL.defaults || typeof SDL.defaults.discardOnLock !== 'boolean') return 0;
+  SDL.defaults.discardOnLock = true;
+  return 1;
 });
 EM_JS(void, page_state, (const char *state), {
   if (Module.onState) Module.onState(UTF8ToString(state));
@@ -73,19 +84,29 @@ frame_loop loop;
 bool have_device = false;            // SDL opened its (Web Audio) device
 bool sound_on = false;               // the device, not the own clock, drives the player
 bool played = false;                 // a showing has begun (so a start restarts)
+bool hidden = false;                 // the page is hidden: the showing waits
+Uint32 hidden_at = 0;                // SDL_GetTicks() when it was hidden
 std::vector<uint8_t> module_copy;    // data/tehas2.mod as read, for watching again
 Uint32 clock_start = 0;              // SDL_GetTicks() when the own clock began
-uint64_t clock_blocks = 0;           // blocks the own clock has mixed since then
+uint64_t clock_blocks = 0;           // block times the own clock has passed since then
+                                     // (mixed, or let go when it fell behind)
 int16_t clock_block[2048];           // where those blocks go (nowhere audible)
 // ----------------------------------------------------------------------------
 
 constexpr int clock_block_samples = 2048;  // the device's block
+// Most blocks the own clock mixes in one pass (5 * 2048 samples, 232 ms).
+// A page whose animation frames stopped for longer (a busy or throttled
+// browser) goes on where it stood instead of replaying the time it missed.
+constexpr uint64_t clock_catch_up_blocks = 5;
 
 // The own clock: every block whose start time has come is mixed, the first
-// at once, as a device that starts playing a block when it asks for it.
+// at once, as a device that starts playing a block when it asks for it; at
+// most clock_catch_up_blocks in a pass: the time of the blocks beyond those
+// is let go (counted, not mixed), so the song goes on where it stood.
 void own_clock() {
   const uint64_t elapsed_ms = SDL_GetTicks() - clock_start;
   const uint64_t due = elapsed_ms * output_rate / (1000 * clock_block_samples) + 1;
+  if (due > clock_blocks + clock_catch_up_blocks) clock_blocks = due - clock_catch_up_blocks;
   for (; clock_blocks < due; clock_blocks++)
     mix_newhand(nullptr, reinterpret_cast<uint8_t *>(clock_block), sizeof clock_block);
 }
@@ -136,7 +157,7 @@ void end_showing() {
 
 // One animation frame of the browser.
 void web_pass() {
-  if (web_phase == phase::ready || web_phase == phase::ended) {
+  if (web_phase == phase::ready || web_phase == phase::ended || hidden) {
     drain_events();  // nothing plays: keys and clicks have nothing to stop
     return;
   }
@@ -170,7 +191,7 @@ EMSCRIPTEN_KEEPALIVE void web_start(int with_sound) {
   clock_blocks = 0;
   web_phase = phase::starting;
   page_state("playing");
-  if (sound_on) {
+  if (sound_on && !hidden) {
     mzx_start(50);
   } else {
     mzx_rate = 50;  // what mzx_start sets, without unpausing the device
@@ -182,7 +203,39 @@ EMSCRIPTEN_KEEPALIVE void web_start(int with_sound) {
 EMSCRIPTEN_KEEPALIVE void web_sound_on() {
   if (sound_on || !have_device) return;
   sound_on = true;
-  if (web_phase == phase::starting || web_phase == phase::playing) SDL_PauseAudio(0);
+  if ((web_phase == phase::starting || web_phase == phase::playing) && !hidden) SDL_PauseAudio(0);
+}
+
+// The audio context stopped running during a showing (the device went away,
+// the system took it): the own clock takes over from the device where it
+// stands, so the picture goes on, silently.
+EMSCRIPTEN_KEEPALIVE void web_sound_off() {
+  if (!sound_on) return;
+  SDL_PauseAudio(1);
+  sound_on = false;
+  clock_start = SDL_GetTicks();
+  clock_blocks = 0;
+}
+
+// The page is hidden: the showing pauses, the device or the own clock with
+// the frame loop. The page suspends the audio context, which keeps the
+// blocks it holds for when it runs again.
+EMSCRIPTEN_KEEPALIVE void web_hide() {
+  if (hidden) return;
+  hidden = true;
+  hidden_at = SDL_GetTicks();
+  if (sound_on) SDL_PauseAudio(1);
+}
+
+// The page is shown again: the showing goes on where it was, its clocks
+// moved on by the time it was hidden.
+EMSCRIPTEN_KEEPALIVE void web_show() {
+  if (!hidden) return;
+  hidden = false;
+  const Uint32 away = SDL_GetTicks() - hidden_at;  // ms
+  clock_start += away;
+  loop.start_ticks += away;
+  if (sound_on && (web_phase == phase::starting || web_phase == phase::playing)) SDL_PauseAudio(0);
 }
 
 // The song position the frame loop last read.
@@ -202,13 +255,19 @@ int main() {
 
   SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
   have_device = mzx_init();  // Web Audio; without it the mixer alone
-  if (have_device) page_quiet_when_paused();
   if (!mzx_get(musakki, musakki_size)) {
     std::fprintf(stderr, "data/tehas2.mod: %s\n", pt_errorstr);
     page_error("The demo's music file could not be read.");
     return 1;
   }
-  page_screen_write_only();
+  // Without its mends this SDL would run the player at many times its speed
+  // or read the canvas back on every frame: refuse to play instead.
+  if ((have_device && !page_quiet_when_paused()) || !page_screen_write_only()) {
+    std::fputs("emscripten's SDL has changed: the page's mends of it no longer apply\n", stderr);
+    page_error("This build of the demo does not fit its SDL library (the page's mends of it "
+               "no longer apply); it cannot play.");
+    return 1;
+  }
   // The browser's surface is 32 bits per pixel whatever depth is asked for;
   // the conversion pass writes either.
   SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE);

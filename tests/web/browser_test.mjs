@@ -1,13 +1,18 @@
-// The page in headless Chromium, one case per run:
-//   node browser_test.mjs BUILD_WEB_DIR CASE
-// CASE: autoplay | start-control | click-ends-and-watch-again | sound-off | full-screen |
-//       no-webassembly | fits-the-window
-// Every case also fails on an error in the browser's console.
-import { resolve } from 'node:path';
+// The page in a headless browser, one case per run:
+//   node browser_test.mjs BUILD_WEB_DIR NATIVE_BUILD_DIR ENGINE CASE
+// ENGINE: chromium | firefox. CASE: see the cases below (run without
+// arguments for the list). The sound cases compare what the page hands to
+// Web Audio with the native capture's sound (NATIVE_BUILD_DIR/ulvenrak-capture
+// --wav). Every case also fails on an error in the browser's console.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { serve } from '../../web/serve.mjs';
-import { launch } from './cdp.mjs';
+import { engines, runPage } from './engines.mjs';
 
-const [root, name] = process.argv.slice(2);
+const [root, nativeArg, engine, name] = process.argv.slice(2);
+const nativeBuild = nativeArg && resolve(nativeArg);
 // Bound on a page that hangs (not a speed requirement): the song takes about
 // 15 s of real time to reach position 200.
 const hang = 90000;
@@ -18,6 +23,7 @@ const cases = {
   // border rows above and below a picture.
   async autoplay(page, url) {
     await page.setViewport(1280, 720);
+    await page.beforeLoad(recorder);
     await page.goto(url + '?autoplay=1');
     await page.waitFor(`ulvenrak.state() === 'playing'`, hang);
     await page.waitFor(`ulvenrak.position() > 200`, hang, 'position past 200');
@@ -32,12 +38,16 @@ const cases = {
     for (let y = 24; y < 216; y += 4) for (let x = 0; x < shot.width; x += 7) if (shot.pixel(x, rowOf(y)).slice(0, 3).some((c) => c > 24)) lit++;
     if (lit < 20) throw new Error(`no picture between the borders (${lit} lit samples)`);
     if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('stopped');
+    await page.waitFor(`ulvenrak.sound() === 'on' && __handed.length >= 20`, hang, 'sound');
+    await checkSoundGoesOn(page);
   },
 
   // Without autoplay nothing plays until the start control is clicked; the
-  // click starts the demo and does not end it.
+  // click starts the demo with sound, from its first sample, and does not
+  // end it.
   async 'start-control'(page, url) {
     await page.setViewport(1280, 720);
+    await page.beforeLoad(recorder);
     await page.goto(url);
     await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
     // A hundred animation frames later: still waiting, nothing computed.
@@ -51,6 +61,8 @@ const cases = {
     // Some seconds later (row 40 is about 5 s into the song) it still runs.
     await page.waitFor(`ulvenrak.position() >= 40 || ulvenrak.state() !== 'playing'`, hang);
     if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('the starting click ended the demo');
+    await page.waitFor(`ulvenrak.sound() === 'on' && __handed.length >= 20`, hang, 'sound after the click');
+    await checkSoundGoesOn(page);
   },
 
   // A click on the picture ends the demo and offers to watch again; watching
@@ -72,7 +84,7 @@ const cases = {
     await page.waitFor(`ulvenrak.position() >= 10`, hang, 'the new showing going on');
     if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('the watch-again click ended the demo');
     // Escape ends it too.
-    await page.key('Escape', 'Escape', 27);
+    await page.key('Escape');
     await page.waitFor(`ulvenrak.state() === 'ended'`, hang, 'ended after Escape');
   },
 
@@ -100,9 +112,9 @@ const cases = {
     await page.goto(url);
     await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
     const on = `document.fullscreenElement && document.fullscreenElement.id === 'stage'`;
-    await page.key('f', 'KeyF', 70);
+    await page.key('f');
     await page.waitFor(on, hang, 'full screen after F');
-    await page.key('f', 'KeyF', 70);
+    await page.key('f');
     await page.waitFor(`!document.fullscreenElement`, hang, 'window after F again');
     await page.clickElement('#fullscreen');
     await page.waitFor(on, hang, 'full screen after the button');
@@ -117,54 +129,450 @@ const cases = {
     if (await page.eval(`ulvenrak.state()`) !== 'error') throw new Error('state is not error');
   },
 
-  // The picture is the largest 4:3 area that fits, re-fitted when the window
-  // changes, with square, sharp pixels.
-  async 'fits-the-window'(page, url) {
+  // The picture is a whole multiple of 320x240 in device pixels wherever one
+  // fits (each picture pixel k x k device pixels, whatever devicePixelRatio),
+  // centred; where not even 1x fits, the largest 4:3 size that does.
+  // A checkerboard of two greys drawn into the canvas shows every picture
+  // pixel's size in the screenshot.
+  async 'square-pixels'(page, url) {
     await page.goto(url);
     await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
-    for (const [w, h] of [[1280, 720], [600, 800]]) {
-      await page.setViewport(w, h);
+    // width, height (CSS pixels), devicePixelRatio, whole multiple (0: none fits)
+    const table = [[1280, 720, 1, 3], [1280, 720, 1.25, 3], [1366, 768, 1.5, 4], [800, 600, 2, 5],
+                   [700, 500, 1, 2], [300, 200, 1, 0], [600, 800, 1, 1]];
+    for (const [w, h, dpr, k] of table) {
+      const where = `${w}x${h} at ${dpr}x`;
+      await page.setViewport(w, h, dpr);
       await page.eval(`new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))`);
       const b = await page.eval(`(() => { const c = document.getElementById('canvas'), b = c.getBoundingClientRect();
-        return { x: b.x, y: b.y, width: b.width, height: b.height, vw: innerWidth, vh: innerHeight,
-                 rendering: getComputedStyle(c).imageRendering }; })()`);
-      const where = `${w}x${h}: canvas ${b.width}x${b.height} at ${b.x},${b.y}`;
-      if (b.vw !== w || b.vh !== h) throw new Error(`${where}: viewport ${b.vw}x${b.vh}`);
-      if (b.x < 0 || b.y < 0 || b.x + b.width > w || b.y + b.height > h) throw new Error(`${where}: outside the window`);
-      if (Math.abs(b.width * 3 - b.height * 4) > 0.5) throw new Error(`${where}: not 4:3 (pixels not square)`);
-      const largest = Math.min(w, h * 4 / 3);
-      if (b.width < largest - 4) throw new Error(`${where}: not the largest size that fits`);
-      if (b.rendering !== 'pixelated' && b.rendering !== 'crisp-edges') throw new Error(`${where}: image-rendering ${b.rendering}`);
+        const d = c.getContext('2d').createImageData(320, 240);
+        for (let y = 0; y < 240; y++) for (let x = 0; x < 320; x++) {
+          const v = (x + y) & 1 ? 255 : 128, i = (y * 320 + x) * 4;
+          d.data[i] = d.data[i + 1] = d.data[i + 2] = v; d.data[i + 3] = 255;
+        }
+        c.getContext('2d').putImageData(d, 0, 0);
+        document.getElementById('overlay').hidden = true;  // the start control's veil over the picture
+        document.getElementById('controls').style.display = 'none';
+        return { x: b.x, y: b.y, width: b.width, height: b.height, vw: innerWidth, vh: innerHeight, dpr: devicePixelRatio }; })()`);
+      await page.eval(`new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))`);
+      if (b.vw !== w || b.vh !== h || b.dpr !== dpr) throw new Error(`${where}: viewport ${b.vw}x${b.vh} at ${b.dpr}x`);
+      if (b.x < 0 || b.y < 0 || b.x + b.width > w + 0.01 || b.y + b.height > h + 0.01) throw new Error(`${where}: outside the window`);
+      const shot = await page.screenshot({ x: 0, y: 0, width: w, height: h });
+      if (shot.width !== Math.round(w * dpr)) throw new Error(`${where}: screenshot ${shot.width} wide, not in device pixels`);
+      // Each device pixel as 0 (the black around the picture), 1 (grey) or 2 (white).
+      const cls = (x, y) => { const v = shot.pixel(x, y)[0]; return v < 64 ? 0 : v < 200 ? 1 : 2; };
+      // The runs of one colour along a line of device pixels through the picture.
+      const runs = (n, at) => {
+        const out = [];
+        for (let i = 0; i < n; i++) {
+          const c = at(i);
+          if (c === 0) continue;
+          if (out.length && out[out.length - 1].c === c && out[out.length - 1].end === i) out[out.length - 1].end++;
+          else out.push({ c, start: i, end: i + 1 });
+        }
+        return out;
+      };
+      if (k === 0) {
+        // Not even 1x fits: the largest 4:3 size that fits (smaller than the
+        // picture, so some picture pixels get no device pixel of their own).
+        const largest = Math.min(w * dpr, h * dpr * 4 / 3), wd = b.width * dpr, hd = b.height * dpr;
+        if (Math.abs(wd * 3 - hd * 4) > 4) throw new Error(`${where}: picture ${wd}x${hd} device pixels, not 4:3`);
+        if (wd < largest - 4 || wd > w * dpr) throw new Error(`${where}: ${wd} device pixels wide, the largest fit is ${largest}`);
+        continue;
+      }
+      const cx = Math.round((b.x + b.width / 2) * dpr), cy = Math.round((b.y + b.height / 2) * dpr);
+      const row = runs(shot.width, (x) => cls(x, cy)), col = runs(shot.height, (y) => cls(cx, y));
+      if (row.length !== 320 || col.length !== 240) throw new Error(`${where}: ${row.length}x${col.length} picture pixels seen, not 320x240`);
+      const widthDev = row[319].end - row[0].start, heightDev = col[239].end - col[0].start;
+      if (widthDev !== 320 * k || heightDev !== 240 * k) throw new Error(`${where}: picture ${widthDev}x${heightDev} device pixels, not ${320 * k}x${240 * k}`);
+      // Every picture pixel k x k: every row and every column of the picture.
+      for (let y = col[0].start; y < col[239].end; y++) {
+        const r = runs(shot.width, (x) => cls(x, y));
+        const bad = r.find((run) => run.end - run.start !== k);
+        if (r.length !== 320 || bad) throw new Error(`${where}: device row ${y}: ${r.length} runs${bad ? `, one ${bad.end - bad.start} wide at ${bad.start}` : ''}`);
+      }
+      for (let x = row[0].start; x < row[319].end; x++) {
+        const r = runs(shot.height, (y) => cls(x, y));
+        const bad = r.find((run) => run.end - run.start !== k);
+        if (r.length !== 240 || bad) throw new Error(`${where}: device column ${x}: ${r.length} runs${bad ? `, one ${bad.end - bad.start} high at ${bad.start}` : ''}`);
+      }
+      // Centred to a device pixel.
+      const left = row[0].start, right = shot.width - row[319].end;
+      if (Math.abs(left - right) > 1) throw new Error(`${where}: ${left} device pixels left of the picture, ${right} right`);
     }
+  },
+
+  // Sound from the first sample: started with the audio context running
+  // (autoplay allowed, the device open), the page hands Web Audio 20 s of
+  // blocks that are the native capture's sound sample for sample, each
+  // scheduled where the one before ends.
+  async 'sound-proof'(page, url) {
+    await page.setViewport(1280, 720);
+    await page.beforeLoad(recorder);
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready' && Module.audioContext.state === 'running'`, hang, 'the device open');
+    await page.clickElement('#play');
+    await page.waitFor(`ulvenrak.state() === 'playing'`, hang);
+    await page.waitFor(`__handed.length >= ${blocks20s}`, hang, '20 s of sound handed to Web Audio');
+    if (await page.eval(`ulvenrak.sound()`) !== 'on') throw new Error('the page does not say that sound is on');
+    if (!(await page.eval(`document.getElementById('notice').hidden`))) throw new Error('a notice about sound while it plays');
+    const { times, samples } = await handed(page, blocks20s);
+    checkBackToBack(times);
+    checkEqualsNative(samples, 0);
+  },
+
+  // A page hidden during a showing pauses it, sound and picture together,
+  // and goes on where it was when shown again: the song position stands
+  // still, no block is handed to Web Audio, the context is suspended; after
+  // it the sound is still the native capture's from the first sample, back
+  // to back.
+  async 'hidden-pauses'(page, url) {
+    await page.setViewport(1280, 720);
+    await page.beforeLoad(recorder + visibility);
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready' && Module.audioContext.state === 'running'`, hang, 'the device open');
+    await page.clickElement('#play');
+    await page.waitFor(`ulvenrak.sound() === 'on' && ulvenrak.position() >= 20`, hang, 'playing with sound');
+    await page.eval(`__setHidden(true)`);
+    await page.waitFor(`Module.audioContext.state === 'suspended'`, hang, 'the context suspended');
+    const p = await page.eval(`ulvenrak.position()`), n = await page.eval(`__handed.length`);
+    await frames(page, 60);
+    if (await page.eval(`ulvenrak.position()`) !== p) throw new Error('the picture went on while hidden');
+    if (await page.eval(`__handed.length`) !== n) throw new Error('sound was handed to Web Audio while hidden');
+    await page.eval(`__setHidden(false)`);
+    await page.waitFor(`ulvenrak.position() >= ${p + 8}`, hang, 'going on when shown');
+    await page.waitFor(`__handed.length >= ${n + 20}`, hang, 'sound going on when shown');
+    if (await page.eval(`ulvenrak.sound()`) !== 'on') throw new Error('sound not on again');
+    const { times, samples } = await handed(page);
+    checkBackToBack(times);
+    checkEqualsNative(samples, 0);
+  },
+
+  // The own clock (here: no Web Audio at all) never catches up more than a
+  // few blocks at once: the clock jumping 10 minutes (a page whose frames
+  // stopped) leaves the song where it stood instead of running it to its end.
+  async 'catch-up-bounded'(page, url) {
+    await page.beforeLoad(`delete window.AudioContext; delete window.webkitAudioContext;
+      const now = Date.now; let shift = 0; Date.now = () => now() + shift; window.__jump = (ms) => { shift += ms; };`);
+    await page.goto(url + '?autoplay=1');
+    await page.waitFor(`ulvenrak.position() >= 20`, hang, 'playing without sound');
+    if (await page.eval(`ulvenrak.sound()`) !== 'none') throw new Error('the page does not know it has no sound output');
+    const text = await page.eval(`document.getElementById('notice').hidden ? '' : document.getElementById('notice-text').textContent`);
+    if (!/no sound output/.test(text)) throw new Error(`notice reads '${text}'`);
+    const p = await page.eval(`ulvenrak.position()`);
+    await page.eval(`__jump(600000)`);
+    await frames(page, 5);
+    const q = await page.eval(`ulvenrak.position()`);
+    if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('the song ran to its end at once');
+    // Rows are 120 ms at speed 6: five blocks (232 ms) and the frames' own
+    // time are a few rows, not the minutes the clock jumped.
+    if (q - p > 12) throw new Error(`position ${p} to ${q} in five frames`);
+  },
+
+  // Touch screens: a tap on Start starts the showing with sound, a tap on the
+  // picture ends it.
+  async touch(page, url) {
+    await page.setViewport(1280, 720);
+    await page.beforeLoad(recorder);
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+    await page.tapElement('#play');
+    await page.waitFor(`ulvenrak.state() === 'playing'`, hang);
+    await page.waitFor(`ulvenrak.sound() === 'on' && __handed.length > 0`, hang, 'sound after the tap');
+    await page.waitFor(`ulvenrak.position() >= 10`, hang, 'position rising after the tap');
+    if (await page.eval(`ulvenrak.state()`) !== 'playing') throw new Error('the starting tap ended the demo');
+    await page.tapElement('#canvas');
+    await page.waitFor(`ulvenrak.state() === 'ended'`, hang, 'ended after a tap on the picture');
   },
 };
 
+// An audio device slow to open: after the click on Start the context reads
+// 'suspended' for `delay` ms more, then runs and says so (statechange).
+// Opening within the start's wait (2.5 s), the music plays from its first
+// sample; later, the showing begins on the page's own clock, the page says
+// that sound is starting, and the device takes over where the song stands:
+// the first block it hands is the native sound from a whole block on, the
+// blocks the own clock had mixed, and the rest follows back to back. Not
+// running 5 s after the click, the page says that sound is off, with the
+// button to turn it on, and still takes the device when it opens.
+const slowDevices = { 'sound-opens-soon': { delay: 700, fromFirst: true },
+                      'sound-opens-late': { delay: 4000, fromFirst: false },
+                      'sound-opens-very-late': { delay: 8000, fromFirst: false, offFirst: true } };
+for (const [name, { delay, fromFirst, offFirst }] of Object.entries(slowDevices)) {
+  cases[name] = async (page, url) => {
+    await page.setViewport(1280, 720);
+    await page.beforeLoad(recorder + slowDevice(delay));
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+    await page.clickElement('#play');
+    if (!fromFirst) {
+      await page.waitFor(`ulvenrak.position() > 0`, hang, 'the showing begun on the own clock');
+      const notice = await page.eval(`[document.getElementById('notice').hidden, document.getElementById('notice-text').textContent,
+                                       document.getElementById('sound').hidden, ulvenrak.sound(), __handed.length]`);
+      if (notice[0] || !/starting/.test(notice[1]) || !notice[2] || notice[3] !== 'starting' || notice[4] !== 0)
+        throw new Error(`while the device opens: notice ${JSON.stringify(notice)}`);
+    }
+    if (offFirst) {
+      await page.waitFor(`ulvenrak.sound() !== 'starting'`, hang, 'the page giving up waiting');
+      const notice = await page.eval(`[document.getElementById('notice').hidden, document.getElementById('notice-text').textContent,
+                                       document.getElementById('sound').hidden, ulvenrak.sound()]`);
+      if (notice[0] || !/off/.test(notice[1]) || notice[2] || notice[3] !== 'off')
+        throw new Error(`when the device has not opened after 5 s: notice ${JSON.stringify(notice)}`);
+    }
+    await page.waitFor(`ulvenrak.sound() === 'on' && __handed.length >= 60`, hang, 'sound once the device is open');
+    if (!(await page.eval(`document.getElementById('notice').hidden`))) throw new Error('the notice stays once sound is on');
+    const { times, samples } = await handed(page);
+    checkBackToBack(times);
+    let block = 0;
+    if (!fromFirst) {
+      // Where the device took over: the block of the native sound that the
+      // first handed block equals; the own clock ran from the start of the
+      // showing to then, a block every 2048 / 44100 s.
+      block = nativeBlockOf(samples);
+      const ranMs = times[0].at - (await page.eval(`__playingAt`));
+      const expected = ranMs * 44100 / 2048 / 1000;
+      if (block < 0 || Math.abs(block - expected) > 3)
+        throw new Error(`the device took over at block ${block}, the own clock ran ${ranMs.toFixed(0)} ms (${expected.toFixed(1)} blocks)`);
+    }
+    checkEqualsNative(samples, block * 2048);
+  };
+}
+
+// Full screen where only the prefixed API exists, and where none does (the
+// button hidden, F does nothing).
+const fullScreenApis = {
+  'full-screen-prefixed': { remove: ['requestFullscreen', 'exitFullscreen', 'fullscreenElement', 'fullscreenEnabled'], button: true },
+  'full-screen-none': { remove: ['requestFullscreen', 'exitFullscreen', 'fullscreenElement', 'fullscreenEnabled',
+                                 'webkitRequestFullscreen', 'webkitExitFullscreen', 'webkitFullscreenElement',
+                                 'webkitFullscreenEnabled', 'webkitCurrentFullScreenElement'], button: false },
+};
+for (const [name, { remove, button }] of Object.entries(fullScreenApis)) {
+  cases[name] = async (page, url) => {
+    // Engines without the prefixed calls get them, on the standard ones.
+    await page.beforeLoad(`
+      const E = Element.prototype, D = Document.prototype;
+      const request = E.requestFullscreen, exit = D.exitFullscreen;
+      const element = Object.getOwnPropertyDescriptor(D, 'fullscreenElement').get;
+      if (!E.webkitRequestFullscreen) {
+        E.webkitRequestFullscreen = function () { request.call(this).catch(() => {}); };
+        D.webkitExitFullscreen = function () { exit.call(this).catch(() => {}); };
+        Object.defineProperty(D, 'webkitFullscreenElement', { configurable: true, get() { return element.call(this); } });
+        Object.defineProperty(D, 'webkitFullscreenEnabled', { configurable: true, get() { return true; } });
+      }
+      for (const k of ${JSON.stringify(remove)}) { delete E[k]; delete D[k]; }
+      window.__fullscreenElement = () => element.call(document);`);
+    await page.setViewport(1280, 720);
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+    if (await page.eval(`document.getElementById('fullscreen').hidden`) === button)
+      throw new Error(button ? 'no full-screen button' : 'a full-screen button without a full-screen API');
+    await page.key('f');
+    if (!button) {
+      await frames(page, 10);
+      if (await page.eval(`__fullscreenElement()`)) throw new Error('full screen without an API');
+      return;
+    }
+    const on = `__fullscreenElement() && __fullscreenElement().id === 'stage'`;
+    await page.waitFor(on, hang, 'full screen after F');
+    await page.key('f');
+    await page.waitFor(`!__fullscreenElement()`, hang, 'window after F again');
+    await page.clickElement('#fullscreen');
+    await page.waitFor(on, hang, 'full screen after the button');
+  };
+}
+
+// The page's mends of emscripten's SDL no longer apply (another emscripten,
+// here: the part they patch taken away): the page shows an error and does
+// not play.
+const changedSdl = {
+  'sdl-audio-changed': `Object.defineProperty(s, 'audio', { configurable: true, get() { return this.__audio; }, set(a) {
+      if (a) Object.defineProperty(a, 'queueNewAudioData', { configurable: true, get() {}, set() {} });
+      this.__audio = a; } });`,
+  'sdl-screen-changed': `delete s.defaults.discardOnLock;`,
+};
+for (const [name, change] of Object.entries(changedSdl)) {
+  cases[name] = async (page, url) => {
+    await page.beforeLoad(`let sdl; Object.defineProperty(window, 'SDL', { configurable: true,
+      get() { return sdl; }, set(s) { sdl = s; if (s && s.defaults) { ${change} } } });`);
+    await page.goto(url + '?autoplay=1');
+    await page.waitFor(`ulvenrak.state() === 'error'`, hang, 'the error state');
+    const text = await page.eval(`document.getElementById('status').textContent`);
+    if (!/does not fit its SDL/.test(text)) throw new Error(`status reads '${text}'`);
+    await frames(page, 30);
+    if (await page.eval(`ulvenrak.state()`) !== 'error' || await page.eval(`ulvenrak.position()`) !== 0)
+      throw new Error('it plays all the same');
+  };
+}
+
+// ---- Sound: what the page hands to Web Audio, and the native sound ---------
+const blocks20s = Math.ceil(20 * 44100 / 2048);  // 431 blocks of 2048 samples
+
+// Records every block the page schedules: its samples as the page gave them
+// (44100 Hz, before the browser resamples them to its output rate), its start
+// in the context's time, the context's time then, and performance.now().
+// Also the page's time when the showing begins (__playingAt).
+const recorder = `
+  window.__handed = [];
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when, ...rest) {
+    const b = this.buffer;
+    if (b) {
+      const f = b.getChannelData(0), s = new Int16Array(f.length);
+      for (let i = 0; i < f.length; i++) s[i] = Math.round(f[i] * 32768);
+      __handed.push({ when: when || 0, now: this.context.currentTime, at: performance.now(),
+                      rate: b.sampleRate, channels: b.numberOfChannels, samples: s });
+    }
+    return start.call(this, when, ...rest);
+  };
+  window.__handedSamples = (from, to) => {
+    let text = '';
+    for (const h of __handed.slice(from, to)) {
+      const p = new Uint8Array(h.samples.buffer);
+      for (let i = 0; i < p.length; i += 8192) text += String.fromCharCode.apply(null, p.subarray(i, i + 8192));
+    }
+    return btoa(text);
+  };
+  window.__handedTimes = () => __handed.map(({ when, now, at, rate, channels, samples }) =>
+    ({ when, now, at, rate, channels, length: samples.length }));
+  window.__playingAt = null;
+  const look = () => {
+    if (window.ulvenrak && ulvenrak.state() === 'playing') __playingAt = performance.now();
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+`;
+
+// The context's state reads 'suspended' until `delay` ms after the page
+// first asks it to resume; then a statechange says that it runs.
+const slowDevice = (delay) => `
+  const state = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'state').get;
+  const resume = AudioContext.prototype.resume;
+  let opensAt = null;
+  Object.defineProperty(BaseAudioContext.prototype, 'state', { configurable: true, get() {
+    const s = state.call(this);
+    return s === 'running' && (opensAt === null || performance.now() < opensAt) ? 'suspended' : s; } });
+  AudioContext.prototype.resume = function () {
+    if (opensAt === null) {
+      opensAt = performance.now() + ${delay};
+      setTimeout(() => this.dispatchEvent(new Event('statechange')), ${delay} + 1);
+    }
+    return resume.call(this).then(() => new Promise((r) => setTimeout(r, Math.max(0, opensAt - performance.now()) + 1)));
+  };
+`;
+
+// The page's visibility, set by the test (__setHidden) instead of the browser.
+const visibility = `
+  let hidden = false;
+  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(Document.prototype, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+  window.__setHidden = (h) => { hidden = h; document.dispatchEvent(new Event('visibilitychange')); };
+`;
+
+// The native capture's sound: 44100 Hz mono, signed 16-bit.
+let native = null;
+function nativeSound() {
+  if (native) return native;
+  const dir = mkdtempSync(join(tmpdir(), 'ulv-wav-'));
+  try {
+    execFileSync(join(nativeBuild, 'ulvenrak-capture'), ['--wav', join(dir, 'demo.wav')],
+      { cwd: nativeBuild, stdio: ['ignore', 'ignore', 'inherit'] });
+    const wav = readFileSync(join(dir, 'demo.wav'));
+    for (let pos = 12; pos + 8 <= wav.length;) {
+      const id = wav.toString('ascii', pos, pos + 4), len = wav.readUInt32LE(pos + 4);
+      if (id === 'fmt ' && (wav.readUInt16LE(pos + 10) !== 1 || wav.readUInt32LE(pos + 12) !== 44100 || wav.readUInt16LE(pos + 22) !== 16))
+        throw new Error('the native capture is not 44100 Hz mono 16-bit');
+      if (id === 'data') {
+        native = new Int16Array(len >> 1);
+        for (let i = 0; i < native.length; i++) native[i] = wav.readInt16LE(pos + 8 + 2 * i);
+        return native;
+      }
+      pos += 8 + len + (len & 1);
+    }
+    throw new Error('no sound in the native capture');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The first `count` blocks the page handed (all without count): their
+// times and their samples one after the other.
+async function handed(page, count) {
+  const times = await page.eval(`__handedTimes()`);
+  const n = Math.min(count ?? times.length, times.length);
+  const parts = [];
+  for (let i = 0; i < n; i += 64) parts.push(Buffer.from(await page.eval(`__handedSamples(${i}, ${Math.min(i + 64, n)})`), 'base64'));
+  const bytes = Buffer.concat(parts);
+  const samples = new Int16Array(bytes.length >> 1);
+  for (let i = 0; i < samples.length; i++) samples[i] = bytes.readInt16LE(2 * i);
+  return { times: times.slice(0, n), samples };
+}
+
+// Every block 2048 samples of 44100 Hz mono, scheduled before it was due,
+// each starting where the one before ends (in the context's seconds).
+function checkBackToBack(times) {
+  const seconds = 2048 / 44100;
+  times.forEach((t, i) => {
+    if (t.rate !== 44100 || t.channels !== 1 || t.length !== 2048)
+      throw new Error(`block ${i}: ${t.length} samples, ${t.channels} channels at ${t.rate} Hz`);
+    if (t.when < t.now) throw new Error(`block ${i} scheduled at ${t.when} s when the context stood at ${t.now} s`);
+    if (i > 0 && Math.abs(t.when - (times[i - 1].when + seconds)) > 1e-6)
+      throw new Error(`block ${i} starts at ${t.when} s, not where block ${i - 1} ends (${times[i - 1].when + seconds} s)`);
+  });
+}
+
+// The block of the native sound where the handed sound begins: the first
+// whose next blocks (up to 20) the handed ones equal. -1: none.
+function nativeBlockOf(samples) {
+  const wav = nativeSound(), n = Math.min(samples.length, 20 * 2048);
+  for (let block = 0; (block * 2048) + n <= wav.length; block++) {
+    let i = 0;
+    while (i < n && samples[i] === wav[block * 2048 + i]) i++;
+    if (i === n) return block;
+  }
+  return -1;
+}
+
+function checkEqualsNative(samples, offset) {
+  const wav = nativeSound();
+  if (offset + samples.length > wav.length) throw new Error('more sound than the native capture has');
+  for (let i = 0; i < samples.length; i++)
+    if (samples[i] !== wav[offset + i])
+      throw new Error(`sample ${offset + i} (${((offset + i) / 44100).toFixed(3)} s): page ${samples[i]}, native ${wav[offset + i]}`);
+}
+
+// The sound handed so far is the native sound from some whole block on
+// (the first block where the device was open from the start, a later one
+// where it took over from the own clock), back to back.
+async function checkSoundGoesOn(page) {
+  const { times, samples } = await handed(page);
+  checkBackToBack(times);
+  const block = nativeBlockOf(samples);
+  if (block < 0) throw new Error('the sound handed to Web Audio is not the native sound');
+  checkEqualsNative(samples, block * 2048);
+}
+
+// Waits n animation frames of the page.
+function frames(page, n) {
+  return page.eval(`new Promise((r) => { let i = 0; const f = () => (++i < ${n} ? requestAnimationFrame(f) : r()); f(); })`);
+}
+
 const run = cases[name];
-if (!root || !run) {
-  console.error(`usage: browser_test.mjs BUILD_WEB_DIR (${Object.keys(cases).join(' | ')})`);
+if (!root || !nativeBuild || !engines.includes(engine) || !run) {
+  console.error(`usage: browser_test.mjs BUILD_WEB_DIR NATIVE_BUILD_DIR (${engines.join(' | ')}) (${Object.keys(cases).join(' | ')})`);
   process.exit(2);
 }
+// Sound may start without a gesture except where a case is about a browser
+// that refuses it (or about the start control and touch, which give one).
+const autoplay = !['start-control', 'sound-off', 'touch'].includes(name);
 const server = await serve(resolve(root));
-// Sound may start without a gesture only in the autoplay cases.
-const flags = ['start-control', 'sound-off'].includes(name) ? [] : ['--autoplay-policy=no-user-gesture-required'];
-const browser = await launch(flags);
 let status = 0;
 try {
-  const page = await browser.newPage();
-  try {
-    await run(page, server.url);
-  } finally {
-    if (page.errors.length) {
-      console.error('errors in the browser console:\n  ' + page.errors.join('\n  '));
-      status = 1;
-    }
-  }
+  await runPage(engine, { autoplay }, (page) => run(page, server.url));
 } catch (e) {
-  console.error(`FAIL: ${name}: ${e.message}`);
+  console.error(`FAIL: ${engine}: ${name}: ${e.message}`);
   status = 1;
 } finally {
-  await browser.close();
   await server.close();
 }
-if (status === 0) console.log(`ok: ${name}`);
+if (status === 0) console.log(`ok: ${engine}: ${name}`);
 process.exit(status);

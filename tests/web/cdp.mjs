@@ -75,6 +75,7 @@ function makePage(send) {
   const errors = [];
   const handlers = [];
   const page = {
+    engine: 'chromium',
     errors,  // console errors and uncaught exceptions, as text
     dispatch(msg) {
       const p = msg.params;
@@ -93,10 +94,10 @@ function makePage(send) {
     },
     // Runs script in every document of the page before its own scripts.
     async beforeLoad(script) {
-      await send('Page.addScriptToEvaluateOnNewDocument', { source: script });
+      await send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => { ${script} })();` });
     },
-    async setViewport(width, height) {
-      await send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+    async setViewport(width, height, devicePixelRatio = 1) {
+      await send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: devicePixelRatio, mobile: false });
     },
     async goto(url) {
       const loaded = new Promise((resolve) => handlers.push((m) => { if (m.method === 'Page.loadEventFired') resolve(); }));
@@ -129,16 +130,26 @@ function makePage(send) {
       for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased'])
         await send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
     },
-    async clickElement(selector) {
-      const r = await page.eval(`(() => { const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
-        return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; })()`);
-      await page.click(r.x, r.y);
+    // A tap of one finger at page coordinates.
+    async tap(x, y) {
+      await send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+      await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+      await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     },
-    async key(key, code, keyCode) {
+    async center(selector) {
+      return page.eval(`(() => { const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+        return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; })()`);
+    },
+    async clickElement(selector) { const r = await page.center(selector); await page.click(r.x, r.y); },
+    async tapElement(selector) { const r = await page.center(selector); await page.tap(r.x, r.y); },
+    // A key press and release: a single character, or Escape.
+    async key(key) {
+      const [code, keyCode] = key === 'Escape' ? ['Escape', 27] : [`Key${key.toUpperCase()}`, key.toUpperCase().charCodeAt(0)];
       for (const type of ['rawKeyDown', 'keyUp'])
         await send('Input.dispatchKeyEvent', { type, key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode });
     },
-    // The page area as decoded RGBA: { width, height, pixel(x, y) -> [r,g,b,a] }.
+    // The page area (CSS pixels) as decoded RGBA in device pixels:
+    // { width, height, pixel(x, y) -> [r,g,b,a] }.
     async screenshot(clip) {
       return decodePng(await page.screenshotPng(clip));
     },

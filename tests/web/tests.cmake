@@ -1,5 +1,8 @@
 # Tests of the web build, run from build-web/: the node build of the render
-# loop against the native capture tool, and the page in headless Chromium.
+# loop against the native capture tool, and the page in headless Chromium
+# (through a small DevTools client of our own) and in headless Firefox ESR
+# (through a small WebDriver BiDi client of our own, with a PulseAudio null
+# sink of the test's own). Label chromium or firefox picks one engine.
 find_program(ULV_NODE node REQUIRED)
 add_test(NAME web.digest_equals_native
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/digest_test.sh ${ULV_NATIVE_BUILD}/ulvenrak-capture
@@ -7,11 +10,23 @@ add_test(NAME web.digest_equals_native
   WORKING_DIRECTORY ${ULV_NATIVE_BUILD})
 set_tests_properties(web.digest_equals_native PROPERTIES LABELS "web;slow")
 
-# The page in headless Chromium (Debian's), through a small DevTools client
-# of our own; the page is served by the test on a free local port.
-foreach(case autoplay start-control click-ends-and-watch-again sound-off full-screen
-             no-webassembly fits-the-window)
-  add_test(NAME web.page.${case}
-    COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR} ${case})
-  set_tests_properties(web.page.${case} PROPERTIES LABELS "web;e2e")
+# The page, served by the test on a free local port; each case in each engine.
+foreach(engine chromium firefox)
+  foreach(case autoplay start-control click-ends-and-watch-again sound-off full-screen
+               no-webassembly square-pixels sound-proof hidden-pauses catch-up-bounded touch
+               sound-opens-soon sound-opens-late sound-opens-very-late
+               full-screen-prefixed full-screen-none
+               sdl-audio-changed sdl-screen-changed)
+    add_test(NAME web.page.${engine}.${case}
+      COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR}
+              ${ULV_NATIVE_BUILD} ${engine} ${case})
+    set_tests_properties(web.page.${engine}.${case} PROPERTIES LABELS "web;e2e;${engine}")
+  endforeach()
+  # The cases that require every block of sound handed to Web Audio before
+  # it is due run alone: a second browser beside them on a small machine can
+  # stall the page for longer than the blocks it keeps queued (232 ms).
+  foreach(case autoplay start-control sound-proof hidden-pauses
+               sound-opens-soon sound-opens-late sound-opens-very-late)
+    set_tests_properties(web.page.${engine}.${case} PROPERTIES RUN_SERIAL TRUE)
+  endforeach()
 endforeach()
