@@ -8,13 +8,18 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
-if [ "${1:-}" = "--web" ]; then
+web=0
+for a in "$@"; do [ "$a" = --web ] && web=1; done
+if [ $web = 1 ]; then
+  # --web anywhere among the arguments; beside it only --no-serve.
   serve=1
-  case "${2:-}" in
-    "") ;;
-    --no-serve) serve=0 ;;
-    *) echo "usage: ./run.sh --web [--no-serve]" >&2; exit 2 ;;
-  esac
+  for a in "$@"; do
+    case $a in
+      --web) ;;
+      --no-serve) serve=0 ;;
+      *) echo "usage: ./run.sh --web [--no-serve]" >&2; exit 2 ;;
+    esac
+  done
   ulv_install $ULV_BUILD_PACKAGES $ULV_WEB_PACKAGES
   ulv_install_sdl
   ulv_web_build

@@ -1,12 +1,38 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test with ctest; ends with ctest's summary.
+# ./test.sh --quick builds build/ and runs its unit tests only: no web build,
+# no sanitizers, no fuzzing, nothing that needs the network, a display or a
+# reference player.
 # ULV_SANITIZERS=0 skips the sanitizer builds, ULV_WEB=0 the web build;
-# ULV_FUZZ_SECONDS (20) is the fuzzing time per target, 0 skips it.
+# ULV_FUZZ_SECONDS (20) is the fuzzing time per target, 0 skips it. Each part
+# installs only the Debian packages it needs, when it runs; ULV_NO_INSTALL=1
+# never installs (missing packages are listed and the run stops).
+# Here every test runs: ULV_REQUIRE_TOOLS=1 makes a missing outside program
+# or network a failure, where a plain ctest skips those tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
-ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps xmp openmpt123 ffmpeg python3 \
-  clang-14 libclang-rt-14-dev
+quick=0
+case "${1:-}" in
+  "") ;;
+  --quick) quick=1 ;;
+  *) echo "usage: ./test.sh [--quick]" >&2; exit 2 ;;
+esac
+
+# ---- The quick loop: build/ and its unit tests ------------------------------
+if [ $quick = 1 ]; then
+  ulv_install $ULV_BUILD_PACKAGES
+  ulv_install_sdl
+  ulv_build build
+  cd build
+  exec ctest --output-on-failure -j"$(nproc)" -LE 'e2e|slow|reference|network|whole'
+fi
+# ------------------------------------------------------------------------------
+
+export ULV_REQUIRE_TOOLS=1
+# The native tests' outside programs: a virtual display and input for the
+# end-to-end tests, the reference players, the encoder.
+ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps xmp openmpt123 ffmpeg python3
 ulv_install_sdl
 ulv_build build
 status=0
@@ -44,7 +70,8 @@ if [ "${ULV_FUZZ_SECONDS:-20}" != 0 ]; then
   # Every fuzz target for a bounded time, on the seeds and the inputs that
   # once broke something.
   echo "== Fuzzing, ${ULV_FUZZ_SECONDS:-20} s a target" >&2
-  { cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULV_FUZZ=ON -DULV_BENCH=OFF \
+  ulv_install clang-14 libclang-rt-14-dev
+  { cmake -S . -B build-fuzz $(ulv_build_type build-fuzz RelWithDebInfo) -DULV_FUZZ=ON -DULV_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null &&
     cmake --build build-fuzz --target fuzz_targets -j"$(nproc)" >/dev/null &&
     tests/fuzz/run.sh build-fuzz "${ULV_FUZZ_SECONDS:-20}" build-fuzz/fuzz-work build/data/tehas2.mod; } || status=1

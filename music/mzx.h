@@ -23,7 +23,8 @@ void mzx_init_nodevice();
 int mzx_get(uint8_t *module, size_t size);
 // Sets the tick rate (22..44100, not checked) and unpauses the device.
 void mzx_start(int rate);
-// pt_songpos x 100 + pt_rowcount; -37 before the first tick.
+// pt_songpos x 100 + pt_rowcount as one word (the pair as it stands
+// between two ticks, never torn); -37 before the first tick.
 int32_t mzx_position();
 // SDL audio callback: fills len bytes of signed 16-bit mono samples,
 // interleaving replay ticks with mixing at exact sample positions.

@@ -3,7 +3,8 @@
 // ticks with mixing so that every tick starts at an exact output sample.
 // Nothing here calls SDL, so offline renderers link it without SDL audio.
 // mzx_get runs on the main thread, mix_newhand on SDL's audio thread (or in
-// the caller's own loop); they share only pt_songpos and pt_rowcount.
+// the caller's own loop); they share only the song position (pt_position,
+// the published pair pt_songpos and pt_rowcount).
 #include "music/mzx.h"
 
 #include "music/loader.h"
@@ -28,14 +29,17 @@ void mzx_init_nodevice() {
 int mzx_get(uint8_t *module, size_t size) {
   pt_rowcount.store(0, std::memory_order_relaxed);
   pt_songpos.store(0, std::memory_order_relaxed);
+  pt_publish_position();
   if (!pt_takemod(module, size)) return 0;  // pt_errorstr says why
   pt_init();  // position -37 until the first tick
   return 1;
 }
 
 int32_t mzx_position() {
-  return pt_songpos.load(std::memory_order_relaxed) * 100 +
-         pt_rowcount.load(std::memory_order_relaxed);
+  // Mended: one word, stored by the writer after both halves, never torn
+  // (read separately, an order change 2463 -> 2500 could read as 2563,
+  // past the demo's end).
+  return pt_position.load(std::memory_order_relaxed);
 }
 
 void mix_newhand(void *, uint8_t *stream, int len) {

@@ -16,6 +16,7 @@
 // ---- State ----------------------------------------------------------------
 std::atomic<int32_t> pt_songpos;   // order position, -1 after pt_init
 std::atomic<int32_t> pt_rowcount;  // row 0..63 (63 after pt_init)
+std::atomic<int32_t> pt_position;  // pt_songpos x 100 + pt_rowcount, published after both
 int32_t pt_vbcount;                // tick within the row
 int32_t pt_vbtempo;                // speed, ticks per row; 0 stops the row timing
 int32_t pt_bpmtempo = 125;         // tempo value of Fxx >= 32
@@ -383,6 +384,7 @@ void pt_init() {
   }
   pt_songpos.store(-1, std::memory_order_relaxed);
   pt_rowcount.store(63, std::memory_order_relaxed);
+  pt_publish_position();
   pt_vbtempo = 6;
   pt_bpmtempo = 125;
   pt_vbcount = 5;
@@ -441,7 +443,16 @@ int pt_play() {
     }
     first_tick(i, effect, par);
   }
+  // Only now, with the row change and this row's B, D and E6y all done: a
+  // reader sees the position between two ticks, never half of one.
+  pt_publish_position();
   return 0;
+}
+
+void pt_publish_position() {
+  pt_position.store(pt_songpos.load(std::memory_order_relaxed) * 100 +
+                        pt_rowcount.load(std::memory_order_relaxed),
+                    std::memory_order_relaxed);
 }
 
 uint32_t pt_rows_started() { return pt_rowserial; }
@@ -464,12 +475,14 @@ void pt_jump(int32_t pos) {
   for (int i = 0; i < 32; i++) pt_pattdelay[i] = pt_pattloop[i] = 0;
   pt_songpos.store(pos - 1, std::memory_order_relaxed);
   pt_rowcount.store(63, std::memory_order_relaxed);
+  pt_publish_position();
 }
 
 void pt_reset() {
   pt_init();
   pt_songpos.store(0, std::memory_order_relaxed);
   pt_rowcount.store(0, std::memory_order_relaxed);
+  pt_publish_position();
   pt_vbcount = 0;
   pt_vbtempo = 0;
   pt_lineptr = nullptr;

@@ -24,11 +24,17 @@
 #include <atomic>
 #include <cstdint>
 
-// Order position and row: written by the audio thread on row changes, read
-// by the main thread through mzx_position (relaxed; the pair is not read as
-// a unit).
+// Order position and row: written by the audio thread (pt_play; pt_init,
+// pt_jump and mzx_get before it runs or with the device locked).
 extern std::atomic<int32_t> pt_songpos;
 extern std::atomic<int32_t> pt_rowcount;
+// The pair as one word for other threads: pt_songpos x 100 + pt_rowcount,
+// stored by the same writer after both, once a tick and at every reset, so
+// that a reader (mzx_position on the main thread) never combines the order
+// position of one row with the row of another.
+extern std::atomic<int32_t> pt_position;
+// Stores pt_songpos x 100 + pt_rowcount into pt_position. Writer only.
+void pt_publish_position();
 
 extern int32_t pt_vbcount;   // tick within the row, 0 = first tick
 extern int32_t pt_vbtempo;   // speed, ticks per row

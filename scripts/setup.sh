@@ -6,13 +6,63 @@
 ULV_BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libbenchmark-dev
   libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core nettle-dev"
 
-# Installs the packages of "$@" that are not installed yet.
+# What each package gives, for the lists the scripts print when they cannot
+# install (one line per package).
+ulv_package_what() {
+  case $1 in
+    build-essential) echo "the C++ compiler (g++) and make" ;;
+    cmake) echo "the build system" ;;
+    pkg-config) echo "finding the libraries below" ;;
+    libgtest-dev) echo "GoogleTest, the unit tests' framework" ;;
+    libbenchmark-dev) echo "Google Benchmark, the benchmarks" ;;
+    libpng-dev) echo "PNG output of the tools" ;;
+    libsndfile1-dev) echo "WAV input and output of the tools" ;;
+    libfreetype-dev) echo "the generator's text rendering" ;;
+    fonts-dejavu-core) echo "the font the generator draws text with" ;;
+    nettle-dev) echo "SHA-256 for the capture's --digest" ;;
+    libsdl1.2-dev | libsdl1.2-compat-dev) echo "SDL 1.2: window, events, sound" ;;
+    ffmpeg) echo "the video encoder (ulvenrak-capture --video)" ;;
+    xvfb | xauth) echo "a virtual display for the end-to-end tests" ;;
+    xdotool) echo "keys and clicks in the end-to-end tests" ;;
+    x11-apps) echo "xwd, screenshots in the end-to-end tests" ;;
+    xmp | openmpt123) echo "a reference module player for the comparison tests" ;;
+    python3) echo "the reference comparison script" ;;
+    clang-14 | libclang-rt-14-dev) echo "clang and libFuzzer, the fuzz targets" ;;
+    emscripten) echo "the compiler of the web page" ;;
+    chromium) echo "a headless browser for the web page's tests" ;;
+    *) echo "" ;;
+  esac
+}
+
+# Prints the packages of "$@", one a line with what each gives.
+ulv_package_list() {
+  local p
+  for p in "$@"; do printf '  %-22s %s\n' "$p" "$(ulv_package_what "$p")" >&2; done
+}
+
+# Installs the packages of "$@" that are not installed yet. Fails, listing
+# the packages instead, where it cannot or must not install: with
+# ULV_NO_INSTALL=1 (it never installs), without dpkg-query and apt-get (not
+# Debian: it cannot tell what is there), without root rights or sudo.
 ulv_install() {
+  if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+    echo "error: this machine has no dpkg-query or apt-get, so these Debian packages cannot be" >&2
+    echo "checked or installed; install what they provide by other means and build with cmake" >&2
+    echo "(README, 'Test it'):" >&2
+    ulv_package_list "$@"
+    return 1
+  fi
   local missing=()
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "${ULV_NO_INSTALL:-0}" = 1 ]; then
+    echo "error: missing Debian packages, and ULV_NO_INSTALL=1 forbids installing them:" >&2
+    ulv_package_list "${missing[@]}"
+    echo "Install them (sudo apt-get install ${missing[*]}) or run without ULV_NO_INSTALL." >&2
+    return 1
+  fi
   echo "Installing Debian packages: ${missing[*]}" >&2
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then
@@ -40,19 +90,26 @@ ulv_install_sdl() {
   ulv_install libsdl1.2-dev
 }
 
+# The cmake option that sets the build type $2 for the folder $1, only when
+# the folder is not configured yet: a build type chosen there before (say
+# Debug) is kept.
+ulv_build_type() {
+  [ -f "$1/CMakeCache.txt" ] || echo "-DCMAKE_BUILD_TYPE=$2"
+}
+
 # Configures and builds build/ (or the folder in $1 with extra cmake options
-# in the rest of the arguments).
+# in the rest of the arguments), RelWithDebInfo unless configured otherwise.
 ulv_build() {
   local dir=${1:-build}
   shift || true
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+  cmake -S . -B "$dir" $(ulv_build_type "$dir" RelWithDebInfo) "$@" >/dev/null &&
     cmake --build "$dir" -j"$(nproc)"
 }
 
 # Configures build/ and builds only the targets named: what run.sh runs,
 # without the tests, benchmarks and other tools.
 ulv_build_targets() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+  cmake -S . -B build $(ulv_build_type build RelWithDebInfo) >/dev/null &&
     cmake --build build -j"$(nproc)" --target "$@"
 }
 
@@ -65,9 +122,9 @@ ULV_WEB_TEST_PACKAGES="emscripten chromium firefox-esr pulseaudio"
 # Builds the page and the node build of the capture into build-web/. The
 # generated data files and glyph source come from the native build in build/
 # (only those targets are built there).
-ulv_web_build() {
-  export NODE_PATH=/usr/share/nodejs  # emscripten's node scripts
+ulv_web_build() (
+  export NODE_PATH=/usr/share/nodejs  # emscripten's node scripts; this subshell only
   ulv_build_targets ulv_data ulv_glyphs >/dev/null &&
-    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DULV_NATIVE_BUILD="$PWD/build" >/dev/null &&
+    emcmake cmake -S . -B build-web $(ulv_build_type build-web Release) -DULV_NATIVE_BUILD="$PWD/build" >/dev/null &&
     cmake --build build-web -j"$(nproc)"
-}
+)

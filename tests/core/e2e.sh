@@ -13,11 +13,13 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../need_programs.sh"
 export SDL_AUDIODRIVER=dummy
 
 # Starts Xvfb on a free display and waits until it is ready (it writes the
 # display number to the fifo then). The screen is $screen (default 640x480).
 start_xvfb() {
+  need_programs Xvfb xdotool xwd
   mkfifo "$work/displayfd"
   Xvfb -displayfd 3 -screen 0 "${screen:-640x480}x24" -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
   xvfb_pid=$!

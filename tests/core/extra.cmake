@@ -11,5 +11,5 @@ foreach(case missing-file ends-by-itself no-sound-device window-escape window-cl
   add_test(NAME e2e.demo.${case}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/core/e2e.sh $<TARGET_FILE:ulvenrak>
                    $<TARGET_FILE:make_fixture_data> $<TARGET_FILE:xwd_check> ${case})
-  set_tests_properties(e2e.demo.${case} PROPERTIES LABELS "e2e;core" RUN_SERIAL TRUE)
+  set_tests_properties(e2e.demo.${case} PROPERTIES LABELS "e2e;core" RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endforeach()

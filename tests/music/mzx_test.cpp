@@ -160,15 +160,63 @@ TEST(CallbackThreads, position_is_read_while_another_thread_plays) {
   reading = true;
   do {  // at least one read, even if the audio thread is done first
     const int32_t p = mzx_position();
-    // Position and row are read one after the other, not as a pair: order
-    // -1..1 with any row 0..63 can be seen (-100 when the first row change
-    // falls between the two reads).
-    in_range = in_range && p >= -100 && p <= 163;
+    // -37 before the first tick, then rows 0..63 of orders 0 and 1.
+    in_range = in_range && (p == -37 || (p >= 0 && p <= 163 && p % 100 < 64));
     reads++;
   } while (!done);
   audio.join();
   EXPECT_TRUE(in_range);
   EXPECT_GT(reads, 0);
+}
+
+// A writer steps through order changes, one every tick, while a reader
+// checks that every position it reads is one the song passes. Even orders
+// play pattern 0 from row 0, whose D20 on row 0 breaks to row 20 of the next
+// order; odd orders play pattern 1 from row 20, whose D00 there breaks to
+// row 0. So the song passes only p00 and p63 (the break's row) for even p,
+// p20 and p63 for odd p; order and row read separately at an order change
+// give the old order with the new row (a p20 for even p, a p00 for odd p),
+// which it never passes.
+TEST(CallbackThreads, position_read_across_order_changes_is_never_torn) {
+  fx::fresh();
+  sd_reset_table();
+  mzx_init_nodevice();
+  constexpr int orders = 128;
+  fx::module m(4, 2);
+  m.songlen = orders;
+  for (int k = 0; k < orders; k++) m.order[k] = uint8_t(k & 1);
+  m.cell(0, 0, 0, 0, 0, 0xF, 1);     // speed 1: every tick a row, every row an order
+  m.cell(0, 0, 1, 0, 0, 0xD, 0x20);  // even: row 0 -> next order, row 20
+  m.cell(1, 20, 0, 0, 0, 0xF, 1);
+  m.cell(1, 20, 1, 0, 0, 0xD, 0x00);  // odd: row 20 -> next order, row 0
+  std::vector<uint8_t> storage = m.bytes();
+  ASSERT_EQ(mzx_get(storage.data(), storage.size()), 1);
+
+  std::vector<bool> passed(orders * 100, false);  // by position
+  for (int p = 0; p < orders; p++) {
+    passed[size_t(p * 100 + (p % 2 ? 20 : 0))] = true;
+    passed[size_t(p * 100 + 63)] = true;
+  }
+  constexpr long ticks = 2000000;  // as many order changes
+  std::atomic<bool> started{false}, done{false};
+  std::thread audio([&] {
+    started = true;
+    for (long k = 0; k < ticks; k++) pt_play();
+    done = true;
+  });
+  while (!started) std::this_thread::yield();
+  long reads = 0, wrong = 0;
+  int32_t first_wrong = 0;
+  do {
+    const int32_t p = mzx_position();
+    if (p != -37 && (p < 0 || p >= orders * 100 || !passed[size_t(p)])) {
+      if (wrong++ == 0) first_wrong = p;
+    }
+    reads++;
+  } while (!done);
+  audio.join();
+  EXPECT_EQ(wrong, 0) << "of " << reads << " reads; the first: " << first_wrong;
+  EXPECT_EQ(mzx_position(), (ticks - 1) % orders * 100 + 63);  // the last tick's break row
 }
 
 // The demo's start-up through SDL's dummy audio driver: the audio thread

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The set-up scripts' choice of SDL 1.2 package, with apt, dpkg and
-# pkg-config replaced by stubs: whichever package provides SDL 1.2 is kept,
-# and only a machine with neither gets one installed.
+# The set-up scripts with apt, dpkg, pkg-config and cmake replaced by stubs:
+# whichever package provides SDL 1.2 is kept, and only a machine with neither
+# gets one installed; ULV_NO_INSTALL=1 and a machine without dpkg-query list
+# the packages and stop; a folder's build type is kept; NODE_PATH stays inside
+# the web build; run.sh takes --web anywhere; test.sh installs only what its
+# parts that run need.
 # Usage: setup_test.sh SETUP.SH
 set -u
 setup=$1
@@ -46,4 +49,95 @@ run_case 0 "libsdl1.2-compat-dev" ""                  # the replacement is there
 run_case 0 "libsdl1.2-dev" ""                         # the classic one is there
 run_case 1 "libsdl1.2-compat-dev" ""
 run_case 0 "" "libsdl1.2-dev"                         # neither: the classic one is installed
+
+# ULV_NO_INSTALL=1: the missing packages listed with what they give, apt
+# never asked, and a failure.
+: >"$work/log"
+PATH="$work/bin:$PATH" STUB_INSTALLED="cmake" STUB_LOG="$work/log" ULV_NO_INSTALL=1 \
+  bash -c ". '$setup' && ulv_install cmake ffmpeg" 2>"$work/err" && fail "ULV_NO_INSTALL=1: no failure"
+[ -s "$work/log" ] && fail "ULV_NO_INSTALL=1: apt was asked '$(cat "$work/log")'"
+grep -q "ffmpeg .*video encoder" "$work/err" || fail "ULV_NO_INSTALL=1: ffmpeg not listed: $(cat "$work/err")"
+grep -q "cmake" "$work/err" && fail "ULV_NO_INSTALL=1: an installed package listed: $(cat "$work/err")"
+PATH="$work/bin:$PATH" STUB_INSTALLED="cmake" STUB_LOG="$work/log" ULV_NO_INSTALL=1 \
+  bash -c ". '$setup' && ulv_install cmake" || fail "ULV_NO_INSTALL=1: nothing missing, yet a failure"
+
+# No dpkg-query or apt-get (not Debian): the packages named with what they
+# give, and a failure, instead of trying to install every one.
+mkdir "$work/nodeb"
+ln -s "$work/bin/id" "$work/nodeb/id"
+PATH="$work/nodeb" "$BASH" -c ". '$setup' && ulv_install cmake libpng-dev" 2>"$work/err" &&
+  fail "without dpkg-query: no failure"
+grep -q "no dpkg-query or apt-get" "$work/err" || fail "without dpkg-query: $(cat "$work/err")"
+grep -q "libpng-dev .*PNG" "$work/err" || fail "without dpkg-query: libpng-dev not described: $(cat "$work/err")"
+
+# cmake and emcmake record their arguments.
+cat >"$work/bin/cmake" <<'STUB'
+#!/bin/sh
+echo "cmake $* NODE_PATH=${NODE_PATH-unset}" >>"$STUB_LOG"
+STUB
+printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/emcmake"
+chmod +x "$work/bin/cmake" "$work/bin/emcmake"
+mkdir "$work/tree"
+
+# A folder's build type is kept: only an unconfigured one gets RelWithDebInfo.
+: >"$work/log"
+(cd "$work/tree" && PATH="$work/bin:$PATH" STUB_LOG="$work/log" bash -c ". '$setup' && ulv_build_targets ulvenrak")
+grep -q -- "-S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo" "$work/log" || fail "new folder: $(cat "$work/log")"
+mkdir "$work/tree/build" && touch "$work/tree/build/CMakeCache.txt"
+: >"$work/log"
+(cd "$work/tree" && PATH="$work/bin:$PATH" STUB_LOG="$work/log" bash -c ". '$setup' && ulv_build_targets ulvenrak")
+grep -q "CMAKE_BUILD_TYPE" "$work/log" && fail "configured folder: build type passed again: $(cat "$work/log")"
+
+# ulv_web_build sets NODE_PATH for its own commands only.
+: >"$work/log"
+out=$(cd "$work/tree" && PATH="$work/bin:$PATH" STUB_LOG="$work/log" NODE_PATH= \
+  bash -c "unset NODE_PATH; . '$setup' && ulv_web_build && echo \"\${NODE_PATH-unset}\"")
+[ "$out" = unset ] || fail "NODE_PATH after ulv_web_build: '$out'"
+grep -q "build-web.*NODE_PATH=/usr/share/nodejs" "$work/log" || fail "web build without NODE_PATH: $(cat "$work/log")"
+
+# run.sh and test.sh on a stand-in set-up that records what they would do.
+scripts=$(dirname "$setup")
+mkdir -p "$work/proj/scripts" "$work/proj/tests/core" "$work/proj/tests/fuzz"
+cp "$scripts/../run.sh" "$scripts/../test.sh" "$work/proj/"
+cat >"$work/proj/scripts/setup.sh" <<'STUB'
+. "$REAL_SETUP"  # the package lists and ulv_build_type
+ulv_install() { echo "install $*" >>"$STUB_LOG"; }
+ulv_install_sdl() { :; }
+ulv_build() { mkdir -p "$1"; echo "build $1" >>"$STUB_LOG"; }
+ulv_build_targets() { mkdir -p build; echo "targets $*" >>"$STUB_LOG"; }
+ulv_web_build() { echo "web build" >>"$STUB_LOG"; }
+STUB
+printf '#!/bin/sh\necho "ctest $*" >>"$STUB_LOG"\n' >"$work/bin/ctest"
+chmod +x "$work/bin/ctest"
+run_script() {  # run_script ENV... -- SCRIPT ARGS...: status, the log in $work/log
+  : >"$work/log"
+  local envs=()
+  while [ "$1" != -- ]; do envs+=("$1"); shift; done
+  shift
+  (cd "$work/proj" && env PATH="$work/bin:$PATH" STUB_LOG="$work/log" REAL_SETUP="$setup" "${envs[@]}" \
+    bash "$@" >/dev/null 2>&1)
+}
+for args in "--web --no-serve" "--no-serve --web"; do
+  # shellcheck disable=SC2086
+  run_script DISPLAY=:99 -- run.sh $args || fail "run.sh $args: status $?"
+  grep -qx "web build" "$work/log" || fail "run.sh $args: $(cat "$work/log")"
+  grep -q "^targets" "$work/log" && fail "run.sh $args built the native demo: $(cat "$work/log")"
+done
+run_script DISPLAY=:99 -- run.sh --scale 2 --web
+[ $? -eq 2 ] || fail "run.sh --scale 2 --web: not refused"
+
+# test.sh with its parts switched off asks for no clang, emscripten or
+# chromium; --quick builds build/ and runs the unit tests with nothing else.
+run_script ULV_SANITIZERS=0 ULV_WEB=0 ULV_FUZZ_SECONDS=0 -- test.sh || fail "test.sh: status $?"
+grep -q "ctest" "$work/log" || fail "test.sh ran no tests: $(cat "$work/log")"
+grep -Eq "clang|emscripten|chromium" "$work/log" && fail "test.sh installed unneeded packages: $(cat "$work/log")"
+run_script ULV_SANITIZERS=0 ULV_WEB=1 ULV_FUZZ_SECONDS=1 -- test.sh
+grep -q "emscripten" "$work/log" && grep -q "clang-14" "$work/log" ||
+  fail "test.sh with web and fuzzing: $(cat "$work/log")"
+run_script -- test.sh --quick || fail "test.sh --quick: status $?"
+grep -Eq "xmp|openmpt123|ffmpeg|xvfb|emscripten|clang" "$work/log" &&
+  fail "test.sh --quick installed test tools: $(cat "$work/log")"
+grep -Eq "^build build$" "$work/log" && grep -q -- "ctest .*-LE" "$work/log" ||
+  fail "test.sh --quick: $(cat "$work/log")"
+[ "$(grep -c '^build' "$work/log")" = 1 ] || fail "test.sh --quick built more than build/: $(cat "$work/log")"
 echo "ok"

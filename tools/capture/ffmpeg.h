@@ -3,6 +3,7 @@
 // frames are already in the encoder's 4:2:0 layout, so ffmpeg converts no
 // pixels, and they are converted on a thread of their own.
 #pragma once
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,9 +59,21 @@ class ffmpeg_writer {
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
     if (rc != 0) fail(std::string("cannot start ffmpeg: ") + std::strerror(rc));
+    // A run that fails stops the encoder before its files are removed, so
+    // that nothing writes them afterwards (the writer lives until the run
+    // ends).
+    fail_cleanup().push_back([this] { stop(); });
     FILE *fp = fdopen(fds[1], "wb");
     if (!fp) fail(std::string("cannot write to ffmpeg: ") + std::strerror(errno));
     frames_ = std::make_unique<y4m_thread>(fp, "ffmpeg's input", scale);
+  }
+  ffmpeg_writer(const ffmpeg_writer &) = delete;
+  ffmpeg_writer &operator=(const ffmpeg_writer &) = delete;
+  // Without finish (a run that stops early): the queued frames go out, then
+  // the encoder is stopped.
+  ~ffmpeg_writer() {
+    frames_.reset();
+    stop();
   }
   // Queues the frame the capture has just computed.
   void frame() { frames_->frame(); }
@@ -69,10 +82,18 @@ class ffmpeg_writer {
     const bool written = frames_->finish();
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = 0;
     return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
  private:
-  pid_t pid_ = 0;
+  // Ends the encoder at once, if it still runs, and waits for it.
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+  pid_t pid_ = 0;  // the encoder, 0 once it has been waited for
   std::unique_ptr<y4m_thread> frames_;
 };

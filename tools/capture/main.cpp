@@ -14,6 +14,7 @@
 #include "core/timeline.h"
 #include "tools/capture/fail.h"
 #include "tools/capture/ffmpeg.h"
+#include "tools/capture/outputs.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/raw.h"
 #include "tools/capture/render.h"
@@ -113,20 +114,21 @@ options parse(int argc, char **argv) {
   return o;
 }
 
-// Fails early, before any rendering, when an output cannot be created.
-void check_writable(const std::string &path) {
-  if (path.empty()) return;
-  FILE *fp = std::fopen(path.c_str(), "ab");
-  if (!fp) fail("cannot write " + path + ": " + std::strerror(errno));
-  std::fclose(fp);
+// The output of path (none when empty), created under its temporary name
+// before any rendering so that one that cannot be written fails at once.
+std::unique_ptr<output_file> stage(const std::string &path) {
+  return path.empty() ? nullptr : std::make_unique<output_file>(path);
 }
 
+// The sound for the encoder, in the temporary folder; removed when the run
+// ends, also when it fails.
 std::string temp_wav() {
   const char *dir = std::getenv("TMPDIR");
   std::string t = std::string(dir && *dir ? dir : "/tmp") + "/ulvenrak-capture-XXXXXX.wav";
   int fd = mkstemps(t.data(), 4);
   if (fd < 0) fail("cannot make a temporary file: " + std::string(std::strerror(errno)));
   close(fd);
+  fail_cleanup().push_back([t] { std::remove(t.c_str()); });
   return t;
 }
 
@@ -137,9 +139,11 @@ int main(int argc, char **argv) {
   if (!o.video.empty() && !on_path("ffmpeg"))
     fail("--video needs the ffmpeg program, which is not installed; on Debian: sudo apt-get install ffmpeg "
          "(or use --y4m and --wav)");
-  for (const std::string *p : {&o.video, &o.y4m, &o.wav, &o.sheet}) check_writable(*p);
-  if (o.raw != "-") check_writable(o.raw);
-  for (const frame_request &f : o.frames) check_writable(f.path);
+  const std::unique_ptr<output_file> video_out = stage(o.video), y4m_out = stage(o.y4m),
+                                    wav_out = stage(o.wav), sheet_out = stage(o.sheet),
+                                    raw_out = stage(o.raw == "-" ? "" : o.raw);
+  std::vector<std::unique_ptr<output_file>> frame_out;
+  for (const frame_request &f : o.frames) frame_out.push_back(stage(f.path));
 
   const std::string err = capture_setup();
   if (!err.empty()) fail(err);
@@ -149,7 +153,7 @@ int main(int argc, char **argv) {
     fail("data/tehas2.mod: the song does not reach position 2548 within 30 minutes");
 
   if (!o.wav.empty()) {
-    const std::string e = write_wav(o.wav, sound.samples.data(), sound.samples.size());
+    const std::string e = write_wav(wav_out->temp(), sound.samples.data(), sound.samples.size());
     if (!e.empty()) fail("cannot write " + o.wav + ": " + e);
   }
 
@@ -160,10 +164,10 @@ int main(int argc, char **argv) {
     const std::string e = write_wav(video_wav, sound.samples.data(), sound.samples.size());
     if (!e.empty()) fail("cannot write " + video_wav + ": " + e);
     signal(SIGPIPE, SIG_IGN);
-    video = std::make_unique<ffmpeg_writer>(o.video, video_wav, o.scale, o.preset);
+    video = std::make_unique<ffmpeg_writer>(video_out->temp(), video_wav, o.scale, o.preset);
   }
   std::unique_ptr<y4m_thread> y4m;
-  if (!o.y4m.empty()) y4m = std::make_unique<y4m_thread>(o.y4m, o.scale);
+  if (!o.y4m.empty()) y4m = std::make_unique<y4m_thread>(y4m_out->temp(), o.y4m, o.scale);
 
   // Which frame each picture output takes: the first whose position is at
   // least the one asked for.
@@ -181,7 +185,7 @@ int main(int argc, char **argv) {
 
   std::unique_ptr<raw_sink> raw;
   if (!o.raw.empty() || o.digest) {
-    raw = std::make_unique<raw_sink>(o.raw, o.digest);
+    raw = std::make_unique<raw_sink>(raw_out ? raw_out->temp() : o.raw, o.digest, o.raw);
     if (!raw->ok()) fail(raw->error());
   }
 
@@ -196,9 +200,11 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < o.frames.size(); i++)
       if (frame_of[i] == k) {
         screen_rgb(frames_screen(), 1, rgb);
-        const std::string e = write_png(o.frames[i].path, rgb.data(), 320, 240);
+        const std::string e = write_png(frame_out[i]->temp(), rgb.data(), 320, 240);
         if (!e.empty()) {  // the other outputs go on; the exit status says it
           std::fprintf(stderr, "ulvenrak-capture: cannot write %s: %s\n", o.frames[i].path.c_str(), e.c_str());
+          frame_out[i]->discard();
+          frame_out[i].reset();
           failed = true;
         }
       }
@@ -214,7 +220,7 @@ int main(int argc, char **argv) {
     if (o.digest) std::printf("%s\n", raw->digest().c_str());
   }
   if (!o.sheet.empty()) {
-    const std::string e = sheet.save(o.sheet);
+    const std::string e = sheet.save(sheet_out->temp());
     if (!e.empty()) fail("cannot write " + o.sheet + ": " + e);
   }
   if (video) {
@@ -223,5 +229,10 @@ int main(int argc, char **argv) {
     std::remove(video_wav.c_str());
     if (!ok) fail("ffmpeg failed to write " + o.video);
   }
+  // Everything is written: the outputs take their names.
+  for (output_file *out : {wav_out.get(), y4m_out.get(), raw_out.get(), sheet_out.get(), video_out.get()})
+    if (out) out->commit();
+  for (const std::unique_ptr<output_file> &out : frame_out)
+    if (out) out->commit();
   return failed ? 1 : 0;
 }

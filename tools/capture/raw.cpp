@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
-raw_sink::raw_sink(const std::string &path, bool digest) : path_(path) {
+raw_sink::raw_sink(const std::string &path, bool digest, const std::string &name)
+    : path_(name.empty() ? path : name) {
   if (digest) hash_ = std::make_unique<stream_sha256>();
   if (path.empty()) return;
   fp_ = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
   if (!fp_) {
-    error_ = "cannot write " + path + ": " + std::strerror(errno);
+    error_ = "cannot write " + path_ + ": " + std::strerror(errno);
     return;
   }
   std::setvbuf(fp_, nullptr, _IOFBF, 1 << 20);

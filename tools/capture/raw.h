@@ -25,8 +25,9 @@ constexpr size_t raw_frame_bytes = picture_size + samples_per_frame * 2;
 class raw_sink {
  public:
   // path empty: no file; digest false: no hash. Fails (message in error())
-  // when the file cannot be created.
-  raw_sink(const std::string &path, bool digest);
+  // when the file cannot be created. Messages call the file name (path
+  // when empty).
+  raw_sink(const std::string &path, bool digest, const std::string &name = "");
   ~raw_sink();
   bool ok() const { return error_.empty(); }
   const std::string &error() const { return error_; }

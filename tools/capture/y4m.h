@@ -18,9 +18,10 @@
 // YUV4MPEG2 writer, 4:2:0, BT.601 limited range.
 class y4m_writer {
  public:
-  // Writes to the file path; a file that cannot be opened ends the program
-  // with a message.
-  y4m_writer(const std::string &path, int scale) : y4m_writer(open_or_fail(path), path, scale) {}
+  // Writes to the file path, called name in messages (the output it will
+  // become); a file that cannot be opened ends the program with a message.
+  y4m_writer(const std::string &path, const std::string &name, int scale)
+      : y4m_writer(open_or_fail(path, name), name, scale) {}
   // Writes to an open stream (the pipe to an encoder), called name in
   // messages, and closes it at the end.
   y4m_writer(FILE *fp, const std::string &name, int scale) : fp_(fp), scale_(scale) {
@@ -73,12 +74,20 @@ class y4m_writer {
     std::fputs("FRAME\n", fp_);
     std::fwrite(plane_.data(), 1, plane_.size(), fp_);
   }
+  y4m_writer(const y4m_writer &) = delete;
+  y4m_writer &operator=(const y4m_writer &) = delete;
+  // Closes an output that was not finished.
+  ~y4m_writer() {
+    if (fp_) std::fclose(fp_);
+  }
   // Flushes and closes the output; false when any write failed (errno
   // says why).
   bool finish() {
     const bool failed = std::fflush(fp_) != 0 || std::ferror(fp_) != 0;
     const int saved = errno;
-    if (std::fclose(fp_) != 0 || failed) {
+    FILE *fp = fp_;
+    fp_ = nullptr;
+    if (std::fclose(fp) != 0 || failed) {
       if (failed) errno = saved;
       return false;
     }
@@ -89,9 +98,9 @@ class y4m_writer {
   }
 
  private:
-  static FILE *open_or_fail(const std::string &path) {
+  static FILE *open_or_fail(const std::string &path, const std::string &name) {
     FILE *fp = std::fopen(path.c_str(), "wb");
-    if (!fp) fail("cannot write " + path + ": " + std::strerror(errno));
+    if (!fp) fail("cannot write " + name + ": " + std::strerror(errno));
     return fp;
   }
   // BT.601 limited-range Y, U and V of an RGB565 colour.
@@ -135,8 +144,8 @@ class y4m_writer {
 // the output is the same bytes as without the thread.
 class y4m_thread {
  public:
-  y4m_thread(const std::string &path, int scale)
-      : writer_(std::make_unique<y4m_writer>(path, scale)), thread_([this] { run(); }) {}
+  y4m_thread(const std::string &path, const std::string &name, int scale)
+      : writer_(std::make_unique<y4m_writer>(path, name, scale)), thread_([this] { run(); }) {}
   y4m_thread(FILE *fp, const std::string &name, int scale)
       : writer_(std::make_unique<y4m_writer>(fp, name, scale)), thread_([this] { run(); }) {}
   // Queues the frame the capture has just computed (frames_picture),
@@ -150,6 +159,13 @@ class y4m_thread {
     lock.lock();
     queued_++;
     ready_.notify_one();
+  }
+  y4m_thread(const y4m_thread &) = delete;
+  y4m_thread &operator=(const y4m_thread &) = delete;
+  // Without finish or close (a run that stops early): writes the queued
+  // frames, stops the thread and closes the output, reporting nothing.
+  ~y4m_thread() {
+    if (thread_.joinable()) drain();
   }
   // Writes the queued frames and closes the output: false when a write
   // failed.

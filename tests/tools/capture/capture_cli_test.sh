@@ -6,6 +6,7 @@ tool=$1 case=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../../need_programs.sh"
 
 case $case in
   help)
@@ -42,7 +43,7 @@ case $case in
     [ "$frames" -ge 4925 ] && [ "$frames" -le 5000 ] || fail "$frames frames"
     ;;
   video)
-    command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "no ffmpeg: skipped"; exit 77; }
+    need_programs ffmpeg ffprobe
     "$tool" --video "$work/a.mp4" --preset ultrafast 2>"$work/err" || fail "status $?: $(tail -n 3 "$work/err")"
     grep -q "100 % of the frames" "$work/err" || fail "no progress shown: $(cat "$work/err")"
     ffprobe -v error -show_entries stream=codec_name,width,height,nb_frames -of csv=p=0 "$work/a.mp4" >"$work/streams" ||
@@ -87,6 +88,43 @@ case $case in
       fail "--digest with other outputs differs"
     "$tool" --raw - --digest >/dev/null 2>"$work/err"
     [ $? -eq 2 ] && grep -q '^ulvenrak-capture: --digest' "$work/err" || fail "--raw - --digest not refused"
+    ;;
+  encoder-exits | folder-vanishes | disk-full)
+    # A run that fails leaves nothing behind: no output (neither empty nor
+    # half-written), no temporary file in the output folder or in TMPDIR.
+    # The encoder is a stand-in script, so no real ffmpeg is needed.
+    mkdir "$work/bin" "$work/tmp" "$work/out"
+    export TMPDIR="$work/tmp"
+    case $case in
+      encoder-exits)  # gives up at once: the frames meet a closed pipe
+        printf '#!/bin/sh\nexit 1\n' >"$work/bin/ffmpeg"
+        args=(--video "$work/out/a.mp4" --y4m "$work/out/a.y4m" --wav "$work/out/a.wav")
+        want="ffmpeg failed to write $work/out/a.mp4" ;;
+      folder-vanishes)  # the encoder succeeds, but the output folder is gone:
+        # the Y4M output, written to a file no folder holds any more, is lost
+        cat >"$work/bin/ffmpeg" <<'STUB'
+#!/bin/sh
+for a; do last=$a; done
+out=${last#file:}
+rm -rf "${out%/*}"
+cat >/dev/null
+STUB
+        args=(--video "$work/out/a.mp4" --y4m "$work/out/a.y4m")
+        want="cannot write $work/out/" ;;
+      disk-full)  # the last output meets a full disk, after the others are written
+        # and while the encoder still runs with the sound in TMPDIR
+        printf '#!/bin/sh\ncat >/dev/null\n' >"$work/bin/ffmpeg"
+        args=(--wav "$work/out/a.wav" --y4m "$work/out/a.y4m" --frame 100 "$work/out/a.png"
+              --video "$work/out/a.mp4" --sheet /dev/full)
+        want="cannot write /dev/full" ;;
+    esac
+    chmod +x "$work/bin/"* 2>/dev/null
+    PATH="$work/bin:$PATH" "$tool" "${args[@]}" 2>"$work/err"
+    rc=$?
+    [ $rc -eq 1 ] || fail "status $rc: $(tail -n 3 "$work/err")"
+    grep -q "^ulvenrak-capture: $want" "$work/err" || fail "message: $(tail -n 3 "$work/err")"
+    left=$(find "$work/tmp" "$work/out" -mindepth 1 2>/dev/null)
+    [ -z "$left" ] || fail "left behind: $left"
     ;;
   *) fail "unknown case $case" ;;
 esac

@@ -9,6 +9,7 @@
 #include "music/mzx.h"
 #include "music/player.h"
 #include "tools/capture/render.h"
+#include "tools/capture/y4m.h"
 
 namespace {
 
@@ -103,6 +104,20 @@ TEST_F(CaptureTest, a_second_setup_replays_the_same_strips_and_ball_field) {
   const std::vector<uint16_t> second = replay();
   ASSERT_EQ(first.size(), second.size());
   EXPECT_TRUE(first == second);
+}
+
+// A run that stops before closing its Y4M output (an error elsewhere) must
+// not end the program: the writer thread stops, and the output is closed
+// with what was queued.
+TEST(Y4mThread, destroyed_without_close_stops_its_thread_and_closes_the_output) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *fp = open_memstream(&text, &size);
+  ASSERT_NE(fp, nullptr);
+  { y4m_thread unclosed(fp, "memory", 2); }
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text, size), "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 C420jpeg\n");
+  std::free(text);
 }
 
 }  // namespace

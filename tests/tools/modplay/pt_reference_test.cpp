@@ -20,6 +20,7 @@
 #include "music/mzx.h"
 #include "music/player.h"
 #include "music/protracker_replayer.h"
+#include "outside_programs.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
 #include "tools/common/wav.h"
@@ -535,6 +536,7 @@ class Reference : public ::testing::TestWithParam<behaviour> {
 };
 
 TEST_P(Reference, matches_openmpt_in_length_loudness_and_spectrum) {
+  ULV_NEED_PROGRAM("openmpt123");
   const behaviour &b = GetParam();
   fixture f;
   b.build(f);

@@ -22,6 +22,7 @@ correlation of the format reading is below MIN_CORRELATION.
 import glob
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -45,6 +46,16 @@ def run(cmd, **kw):
     return time.perf_counter() - start
 
 
+def unavailable(reason):
+    """Skips (status 77) for want of a program or the network, or fails where
+    ULV_REQUIRE_TOOLS=1 (./test.sh and CI)."""
+    if os.environ.get("ULV_REQUIRE_TOOLS") == "1":
+        print("FAIL: %s (ULV_REQUIRE_TOOLS=1)" % reason)
+        sys.exit(1)
+    print("skipped: " + reason)
+    sys.exit(77)
+
+
 def fetch(workdir):
     debs = os.path.join(workdir, "debs")
     tree = os.path.join(workdir, "tree")
@@ -52,7 +63,11 @@ def fetch(workdir):
     os.makedirs(tree, exist_ok=True)
     for p in PACKAGES:
         if not glob.glob(os.path.join(debs, p + "_*.deb")):
-            run(["apt-get", "download", p], cwd=debs)
+            try:
+                run(["apt-get", "download", p], cwd=debs)
+            except subprocess.CalledProcessError as e:
+                unavailable("apt-get download %s failed (no network?): %s" % (
+                    p, e.stderr.decode(errors="replace").strip()[-300:]))
     for deb in sorted(glob.glob(os.path.join(debs, "*.deb"))):
         run(["dpkg", "-x", deb, tree])
     mods = []
@@ -121,6 +136,9 @@ def main():
     modplay, workdir = sys.argv[1], sys.argv[2]
     out = os.path.join(workdir, "wav")
     os.makedirs(out, exist_ok=True)
+    missing = [p for p in ("apt-get", "dpkg", "xmp", "openmpt123") if shutil.which(p) is None]
+    if missing:
+        unavailable("needs %s, not installed" % ", ".join(missing))
     mods = fetch(workdir)
     if not mods:
         print("no modules found")

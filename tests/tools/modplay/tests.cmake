@@ -17,7 +17,8 @@ add_dependencies(modplay_tests modplay)
 add_test(NAME modplay.reference_modules
          COMMAND python3 ${modplay_tests_dir}/reference_compare.py
                  $<TARGET_FILE:modplay> ${CMAKE_BINARY_DIR}/reference-modules)
-set_tests_properties(modplay.reference_modules PROPERTIES LABELS "tools;slow;reference")
+set_tests_properties(modplay.reference_modules PROPERTIES LABELS "tools;slow;reference;network"
+  SKIP_RETURN_CODE 77)
 
 # The playing path runs the replayer on SDL's audio thread while the main
 # thread shows the status: worth running under ThreadSanitizer.
