@@ -34,12 +34,11 @@ bool starting;          // the next tick is the first since protracker_jump
 constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
 constexpr int first_pt = 24;   // their note indices in pt_periods: 24..59
 constexpr int row_len = 37;    // a row of the format's period table: 36 notes and a 0
-// Ends of a slide on finetune row f: C-1 of the row, and B-3 of the row but
-// never below 113 (B-3 of finetune 0), so a slide to the bottom lands on the
-// row's lowest note and one to the top on its highest note that the format's
-// period range allows.
-int period_top(int f) { return std::max<int>(113, pt_periods[f][first_pt + notes_pt - 1]); }
-int period_bottom(int f) { return pt_periods[f][first_pt]; }
+// Ends of a slide (1xx, 2xx, E1x, E2x): periods 113 (B-3) and 856 (C-1) of
+// finetune 0, whatever the channel's finetune. A slide at finetune -8 cannot
+// reach its own C-1 (907) and one at +7 stops above its own B-3 (108).
+constexpr int period_top = 113;
+constexpr int period_bottom = 856;
 
 // Entry k of the format's period table read as one array of 16 rows of 37
 // (36 notes from C-1 to B-3 and a 0 after them), as an arpeggio reads past a
@@ -72,14 +71,14 @@ void trigger(int ch) {
 void slide_up(int ch, int by) {
   protracker_channel &c = channels[ch];
   c.period -= by;
-  if (c.period < period_top(c.finetune)) c.period = period_top(c.finetune);  // pt: the row's B-3, never a period below 113
+  if (c.period < period_top) c.period = period_top;  // pt: 113 at every finetune
   set_period_hw(ch, c.period);
 }
 
 void slide_down(int ch, int by) {
   protracker_channel &c = channels[ch];
   c.period += by;
-  if (c.period > period_bottom(c.finetune)) c.period = period_bottom(c.finetune);  // pt: finetune's C-1
+  if (c.period > period_bottom) c.period = period_bottom;  // pt: 856 at every finetune, also from a note below it
   set_period_hw(ch, c.period);
 }
 

@@ -86,12 +86,12 @@ TEST_F(ProTrackerReplayer, retrigger_restarts_on_ticks_divisible_by_x_but_not_on
   }
 }
 
-TEST_F(ProTrackerReplayer, slides_stop_at_the_finetune_rows_c1_and_b3_never_above_period_113) {
+TEST_F(ProTrackerReplayer, slides_stop_at_periods_113_and_856_whatever_the_finetune) {
   struct {
     int finetune, effect;  // sample finetune, 1FF or 2FF
     int period;            // where the slide stops
-  } cases[] = {{0, 0x1, 113}, {0, 0x2, 856}, {7, 0x1, 113}, {7, 0x2, 814},
-               {8, 0x1, 120}, {8, 0x2, 907}, {15, 0x1, 114}, {15, 0x2, 862}};
+  } cases[] = {{0, 0x1, 113}, {0, 0x2, 856}, {7, 0x1, 113}, {7, 0x2, 856},
+               {8, 0x1, 113}, {8, 0x2, 856}, {15, 0x1, 113}, {15, 0x2, 856}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.finetune << " " << c.effect);
     fx::module m = two_positions();
@@ -136,7 +136,7 @@ void PrintTo(const tick_case &c, std::ostream *os) { *os << c.what; }
 
 // Samples: 1 plain, 1000 bytes at volume 40; 2 the same looping from 200 for
 // 400; 3 100 bytes at volume 20; 4 1000 bytes looping from 0 for 400; 5 as 1
-// at finetune -8.
+// at finetune -8; 6 as 1 at finetune +7.
 fx::module tick_module(const tick_case &c) {
   fx::module m(4, 1);
   m.samples[1] = {1000, 0, 40, 0, 0};
@@ -144,6 +144,7 @@ fx::module tick_module(const tick_case &c) {
   m.samples[3] = {100, 0, 20, 0, 0};
   m.samples[4] = {1000, 0, 40, 0, 400};
   m.samples[5] = {1000, 8, 40, 0, 0};
+  m.samples[6] = {1000, 7, 40, 0, 0};
   if (c.speed) m.cell(0, 0, 3, 0, 0, 0xF, c.speed);
   for (const cell &x : c.cells) m.cell(0, x.row, x.ch, x.sample, x.period, x.cmd, x.par);
   return m;
@@ -206,6 +207,15 @@ const tick_case tick_cases[] = {
     // pt: no period below B-3 (113), none above the finetune's C-1.
     {"slide_up_stops_at_b3", {{0, 1, 214, 0x1, 0xFF}}, 3, period, {214, 113, 113}},
     {"slide_down_stops_at_c1", {{0, 1, 428, 0x2, 0xFF}}, 3, period, {428, 683, 856}},
+    // pt: the ends are those of finetune 0 at every finetune. C-1 at -8 is
+    // 907: the first slide down, even by 0, lands on 856.
+    {"slide_down_from_c1_at_finetune_minus_8_lands_on_856", {{0, 5, 856, 0x2, 0x00}}, 3, period, {907, 856, 856}},
+    {"fine_slide_down_from_c1_at_finetune_minus_8", {{0, 5, 856, 0xE, 0x21}, {1, 0, 0, 0xE, 0x21}}, 1, period,
+     {856, 856}},
+    // B-3 at -8 is 120: a slide up passes it to 113.
+    {"slide_up_at_finetune_minus_8_reaches_113", {{0, 5, 113, 0x1, 0x04}}, 4, period, {120, 116, 113, 113}},
+    // B-3 at +7 is 108, above the top: the first slide up, even by 0, brings it down to 113.
+    {"slide_up_from_b3_at_finetune_plus_7_falls_to_113", {{0, 6, 113, 0x1, 0x00}}, 3, period, {108, 113, 113}},
     // ---- 3xx tone portamento: the note becomes a target, xx remembered.
     {"tone_portamento_slides_to_the_note_and_stops_on_it",
      {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x3, 0x00}, {3, 0, 0, 0x3, 0x00}},
