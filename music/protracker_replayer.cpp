@@ -126,12 +126,14 @@ void tone_porta_slide(int ch) {
 
 // Amplitude 0..255 of a waveform (E4x/E7x low two bits: 0 sine, 1 ramp
 // down, 2 and 3 square) at position pos (0..255, 4 units a step, the upper
-// half negative). The ramp's half is read from sign_pos.
+// half negative). The ramp's half is read from sign_pos: 0, 8 .. 248 while
+// it is below 128 (added to the period: the pitch falls), then 255, 247 .. 7
+// (taken off: the pitch jumps up and falls again).
 int wave_amplitude(int wave, int pos, int sign_pos) {
   const int k = (pos >> 2) & 31;
   switch (wave & 3) {
     case 0: return sine_half[k];
-    case 1: return (sign_pos & 0x80) ? k * 8 : 255 - k * 8;
+    case 1: return (sign_pos & 0x80) ? 255 - k * 8 : k * 8;
     default: return 255;  // pt: the random waveform plays as the square
   }
 }

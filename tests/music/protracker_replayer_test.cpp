@@ -239,6 +239,24 @@ const tick_case tick_cases[] = {
      {{0, 1, 428, 0xE, 0x42}, {1, 0, 0, 0x4, 0x48}}, 3, period, {428, 428, 428, 428, 443, 443}},
     {"vibrato_random_waveform_plays_as_the_square",
      {{0, 1, 428, 0xE, 0x43}, {1, 0, 0, 0x4, 0x48}}, 3, period, {428, 428, 428, 428, 443, 443}},
+    // E41 ramp down: k x 8 added to the period (k = position / 4 mod 32) on the
+    // first half, 255 - k x 8 taken off on the second; depth 8: x 8 / 128.
+    {"vibrato_ramp_down_falls_in_pitch_then_jumps_up",
+     {{0, 1, 428, 0xE, 0x41}, {1, 0, 0, 0x4, 0x88}}, 7, period,
+     {428, 428, 428, 428, 428, 428, 428,                // E41 row
+      428, 428, 432, 436, 440, 413, 417}},             // positions 0, 32, 64, 96, 128, 160
+    // A note restarts the vibrato at position 0 (E40..E43)...
+    {"vibrato_restarts_on_a_new_note",
+     {{0, 1, 428, 0x4, 0x88}, {1, 1, 428, 0x4, 0x00}}, 3, period,
+     {428, 428, 439, 428, 428, 439}},  // sine 0, then 180 x 8 / 128 at position 32
+    // ...but not with E44..E47: the next note goes on from position 64.
+    {"vibrato_keeps_its_position_across_notes_after_e44",
+     {{0, 1, 428, 0xE, 0x44}, {1, 1, 428, 0x4, 0x88}, {2, 1, 428, 0x4, 0x00}}, 3, period,
+     {428, 428, 428, 428, 428, 439, 428, 443, 439}},  // positions 0, 32; 64, 96
+    // A tone portamento's note is no new note: the position goes on.
+    {"vibrato_goes_on_across_a_tone_portamento_note",
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 428, 0x3, 0x01}, {2, 0, 0, 0x4, 0x00}}, 3, period,
+     {428, 428, 439, 428, 428, 428, 428, 443, 439}},  // positions 0, 32; (3xx row); 64, 96
     // pt: the next row's other effects put the note's own period back.
     {"after_a_vibrato_row_other_effects_send_the_notes_period",
      {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0xA, 0x01}}, 3, period, {428, 428, 434, 428, 428, 428}},
@@ -257,10 +275,11 @@ const tick_case tick_cases[] = {
     {"tremolo_square_waveform",
      {{0, 1, 428, 0xE, 0x72}, {1, 0, 0, 0x7, 0x44}}, 3, volume, {40, 40, 40, 40, 55, 55}},
     // pt: the ramp's half follows the vibrato's position (0 here), not the
-    // tremolo's: at position 180 the volume falls by (255 - 13 x 8) x 4 / 64 = 9.
+    // tremolo's: the vibrato stays at position 0, the rising half k x 8, so
+    // at tremolo position 180 (k = 13) the volume falls by 13 x 8 x 4 / 64 = 6.
     {"tremolo_ramp_takes_its_half_from_the_vibrato_position",
      {{0, 1, 428, 0xE, 0x71}, {1, 0, 0, 0x7, 0xF4}}, 5, volume,
-     {40, 40, 40, 40, 40, 40, 55, 48, 40, 31}},
+     {40, 40, 40, 40, 40, 40, 40, 47, 55, 34}},  // positions 0, 60, 120, 180
     // ---- 9xx sample offset, 256 bytes a unit.
     // pt: with a note the offset is added before and after the note starts:
     // it plays from 512 once, and the next note starts at 512 for 2 bytes.
