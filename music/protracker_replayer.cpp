@@ -31,6 +31,9 @@ int32_t playing_pos = -1, playing_row = -1;
 uint32_t rows_started;  // rows entered so far (not a row delay's repeats), wrapping
 bool starting;          // the next tick is the first since protracker_jump
 
+// The repeat of a sample without a loop: two zero bytes (see take_sample).
+constexpr int8_t silent_word[2] = {0, 0};
+
 constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
 constexpr int first_pt = 24;   // their note indices in pt_periods: 24..59
 constexpr int row_len = 37;    // a row of the format's period table: 36 notes and a 0
@@ -365,7 +368,11 @@ void take_sample(int ch, int s) {
     if (rs != 0) c.length = rs + c.replen;
     else c.length = len;
   } else {
-    c.loop = slot.data;  // pt: no loop: two bytes at the start, repeated
+    // pt: no loop: the sample's first two bytes repeat, and ProTracker clears
+    // them when it loads a one-shot, so the repeat is silent. The module's
+    // bytes stay as loaded (the demo's reading plays them): a zero word
+    // stands in for them.
+    c.loop = silent_word;
     c.replen = 2;
     c.length = len;
   }

@@ -150,12 +150,14 @@ fx::module tick_module(const tick_case &c) {
   return m;
 }
 
-// Where a byte of module m lies: sample x 10000 + its index, -1 for none.
+// Where a byte of module m lies: sample x 10000 + its index, 0 for a zero
+// word outside the samples, -1 for none.
 int where(const parsed_module &m, const int8_t *p) {
   for (int s = 1; s <= 31; s++) {
     const module_sample &slot = m.samples[s];
     if (p && slot.data && p >= slot.data && p < slot.data + slot.length) return s * 10000 + int(p - slot.data);
   }
+  if (p && p[0] == 0 && p[1] == 0) return 0;  // the replayer's own zero word
   return -1;
 }
 
@@ -325,30 +327,38 @@ const tick_case tick_cases[] = {
     // pt: a sample number without a note sets the volume at once...
     {"sample_number_without_a_note_sets_the_volume_at_once", {{0, 1, 428, 0xC, 0x10}, {1, 3, 0, 0, 0}}, 1,
      volume, {16, 20}},
-    // ...and its repeat follows when the playing block ends, the voice not restarted.
+    // ...and its repeat follows when the playing block ends, the voice not
+    // restarted: a one-shot's, a silent word.
     {"sample_number_without_a_note_becomes_the_repeat", {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}}, 1, repeat,
-     {20200, 30000}},
+     {20200, 0}},
+    {"sample_number_of_a_looped_sample_without_a_note_becomes_the_repeat", {{0, 1, 428, 0, 0}, {1, 4, 0, 0, 0}}, 1,
+     repeat, {0, 40000}},
     {"sample_number_without_a_note_leaves_the_playing_block", {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}}, 1, playing,
      {20000, 20000}},
     // pt: a loop not at 0 ends a note's first block at the loop's end; a loop at 0 plays the whole sample.
     {"a_note_plays_up_to_its_loops_end", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, playlen, {600, 1000}},
     {"a_loop_is_the_repeat", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, replen, {400, 400}},
-    // pt: no loop: the sample's first two bytes are the repeat.
-    {"without_a_loop_the_first_two_bytes_repeat", {{0, 1, 428, 0, 0}}, 1, repeat, {10000}},
+    // pt: no loop: the sample's first two bytes are the repeat, cleared at
+    // load: a silent word (the sample's own bytes are not zeros here).
+    {"without_a_loop_a_silent_word_repeats", {{0, 1, 428, 0, 0}}, 1, repeat, {0}},
     {"without_a_loop_the_repeat_is_two_bytes", {{0, 1, 428, 0, 0}}, 1, replen, {2}},
     // ---- Where players disagree, as ProTracker does it.
     // A sample number without a note after a looped sample names a one-shot:
-    // its loop block plays to its end, then the one-shot's first two bytes
-    // over and over (not silence for good); a looped sample named later
+    // its loop block plays to its end, then the one-shot's (silent) first two
+    // bytes over and over (not a stopped voice); a looped sample named later
     // follows them when they end.
     {"swap_to_a_one_shot_then_back_to_a_looped_sample",
      {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playing,
-     {20000, 20000, 20000, 20000, 30000, 30000, 20200}},  // 600 bytes at 165.7 a tick
+     {20000, 20000, 20000, 20000, 0, 0, 20200}},  // 600 bytes at 165.7 a tick
     {"swap_to_a_one_shot_then_back_to_a_looped_sample_lengths",
      {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playlen, {600, 600, 600, 600, 2, 2, 400}},
     // A one-shot that has ended still repeats its two bytes, so a looped
     // sample named afterwards is heard when they end.
     {"swap_after_a_one_shot_ended", {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}}, 1, playlen, {100, 2, 2, 400}},
+    // A one-shot named after a one-shot has ended: its repeat is silent too,
+    // so nothing is heard (the voice goes on over a zero word).
+    {"swap_to_a_one_shot_after_a_one_shot_ended_is_silent", {{0, 3, 428, 0, 0}, {2, 1, 0, 0, 0}}, 1, playing,
+     {30000, 0, 0, 0}},
     // E9x beside a sample number without a note: the new sample starts at
     // once (tick 0), at the period in force (not retuned to its finetune).
     {"retrigger_beside_a_sample_number_starts_the_new_sample",
