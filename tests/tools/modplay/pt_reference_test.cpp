@@ -287,6 +287,23 @@ std::vector<behaviour> all_behaviours() {
          for (int r = 1; r < 4; r++) f.cell(r, 0, 0, "---", 0x4, 0x00);
          f.end_after(3);
        }},
+      {"vibrato_ramp_down_falls_in_pitch",
+       [](fixture &f) {
+         standard_samples(f);
+         f.cell(0, 0, 1, "C-2", 0xE, 0x41);
+         for (int r = 1; r < 6; r++) f.cell(r, 0, 0, "---", 0x4, r == 1 ? 0x4F : 0x00);
+         f.end_after(5);
+       }},
+      {"vibrato_restarts_on_notes_unless_e44",
+       [](fixture &f) {
+         standard_samples(f);
+         f.cell(0, 0, 1, "C-2", 0x4, 0x6F);
+         f.cell(1, 0, 1, "C-2", 0x4, 0x00);  // position back to 0
+         f.cell(2, 0, 1, "C-2", 0xE, 0x44);
+         f.cell(3, 0, 1, "C-2", 0x4, 0x6F);
+         f.cell(4, 0, 1, "C-2", 0x4, 0x00);  // the position goes on
+         f.end_after(4);
+       }},
       {"tremolo_skips_the_first_tick",
        [](fixture &f) {
          standard_samples(f);
@@ -525,6 +542,9 @@ std::vector<behaviour> all_behaviours() {
     static std::string slide_names[16];
     slide_names[fine] = std::string("slides_stop_at_the_range_ends_finetune_") + names[fine];
     all.back().name = slide_names[fine].c_str();
+    // ProTracker stops every slide at 856 and 113 whatever the finetune; the
+    // reference lets a negative finetune slide down to its own C-1 (up to 907).
+    if (fine >= 8) all.back().differs = "slides down past 856 at a negative finetune";
   }
   return all;
 }
