@@ -431,8 +431,13 @@ void new_row() {
   const uint8_t *line = song->patterns[song->order[songpos]] + size_t(song->channels) * size_t(pattpos) * 4;
   for (int ch = 0; ch < song->channels; ch++) play_cell(ch, line + 4 * ch);
   // pt: every channel's repeat is set at the end of every row, so a sample
-  // number without a note is heard when the playing block ends.
-  for (int ch = 0; ch < song->channels; ch++) amiga_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
+  // number without a note is heard when the playing block ends...
+  for (int ch = 0; ch < song->channels; ch++) {
+    // pt: ...but not on a channel whose one-shot has ended (it repeats the
+    // silent word): ProTracker keeps that channel silent until a note.
+    if (amiga_voice_state(ch).playing.data == silent_word) continue;
+    amiga_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
+  }
 }
 }  // namespace
 

@@ -136,7 +136,7 @@ void PrintTo(const tick_case &c, std::ostream *os) { *os << c.what; }
 
 // Samples: 1 plain, 1000 bytes at volume 40; 2 the same looping from 200 for
 // 400; 3 100 bytes at volume 20; 4 1000 bytes looping from 0 for 400; 5 as 1
-// at finetune -8; 6 as 1 at finetune +7.
+// at finetune -8; 6 as 1 at finetune +7; 7 as 1 but 2000 bytes.
 fx::module tick_module(const tick_case &c) {
   fx::module m(4, 1);
   m.samples[1] = {1000, 0, 40, 0, 0};
@@ -145,6 +145,7 @@ fx::module tick_module(const tick_case &c) {
   m.samples[4] = {1000, 0, 40, 0, 400};
   m.samples[5] = {1000, 8, 40, 0, 0};
   m.samples[6] = {1000, 7, 40, 0, 0};
+  m.samples[7] = {2000, 0, 40, 0, 0};
   if (c.speed) m.cell(0, 0, 3, 0, 0, 0xF, c.speed);
   for (const cell &x : c.cells) m.cell(0, x.row, x.ch, x.sample, x.period, x.cmd, x.par);
   return m;
@@ -345,16 +346,21 @@ const tick_case tick_cases[] = {
     // ---- Where players disagree, as ProTracker does it.
     // A sample number without a note after a looped sample names a one-shot:
     // its loop block plays to its end, then the one-shot's (silent) first two
-    // bytes over and over (not a stopped voice); a looped sample named later
-    // follows them when they end.
-    {"swap_to_a_one_shot_then_back_to_a_looped_sample",
-     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playing,
-     {20000, 20000, 20000, 20000, 0, 0, 20200}},  // 600 bytes at 165.7 a tick
+    // bytes over and over; from then on the channel is silent until a note,
+    // a looped sample named later is not heard.
+    {"swap_to_a_one_shot_then_back_to_a_looped_sample_stays_silent",
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}, {7, 0, 428, 0, 0}}, 1, playing,
+     {20000, 20000, 20000, 20000, 0, 0, 0, 20000, 20000}},  // 600 bytes at 165.7 a tick; the note on row 7
     {"swap_to_a_one_shot_then_back_to_a_looped_sample_lengths",
-     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playlen, {600, 600, 600, 600, 2, 2, 400}},
-    // A one-shot that has ended still repeats its two bytes, so a looped
-    // sample named afterwards is heard when they end.
-    {"swap_after_a_one_shot_ended", {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}}, 1, playlen, {100, 2, 2, 400}},
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}, {7, 0, 428, 0, 0}}, 1, playlen,
+     {600, 600, 600, 600, 2, 2, 2, 600, 600}},
+    // A one-shot that has ended keeps its channel silent: a looped sample
+    // named afterwards is not heard, a note of it is.
+    {"swap_after_a_one_shot_ended_is_not_heard", {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}, {4, 0, 428, 0, 0}}, 1,
+     playlen, {100, 2, 2, 2, 600}},
+    // A swap before the one-shot has ended is heard when it ends.
+    {"swap_while_a_one_shot_plays_is_heard_when_it_ends", {{0, 7, 428, 0, 0}, {1, 2, 0, 0, 0}}, 1, repeat,
+     {0, 20200}},
     // A one-shot named after a one-shot has ended: its repeat is silent too,
     // so nothing is heard (the voice goes on over a zero word).
     {"swap_to_a_one_shot_after_a_one_shot_ended_is_silent", {{0, 3, 428, 0, 0}, {2, 1, 0, 0, 0}}, 1, playing,

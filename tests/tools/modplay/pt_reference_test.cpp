@@ -427,21 +427,16 @@ std::vector<behaviour> all_behaviours() {
          f.cell(0, 0, 4, "C-2", 0, 0);
          f.cell(2, 0, 3, "---", 0, 0);
          f.cell(4, 0, 4, "---", 0, 0);
-         f.end_after(5);
-       },
-       "after the one-shot the reference keeps the channel silent; ProTracker's channel "
-       "still repeats the one-shot's two bytes, so the looped sample is heard after them "
-       "(asserted tick by tick in ProTrackerTicks swap_to_a_one_shot_then_back_to_a_looped_sample)"},
+         f.end_after(5);  // the one-shot still plays at row 4: the looped sample follows it
+       }},
       {"swap_after_a_one_shot_ended",
        [](fixture &f) {
          standard_samples(f);
          f.sample(5, 512, 0, 0, 3);  // a short one-shot
          f.cell(0, 0, 5, "C-2", 0, 0);
          f.cell(2, 0, 4, "---", 0, 0);
-         f.end_after(3);
-       },
-       "as above: the reference keeps an ended one-shot's channel silent "
-       "(asserted tick by tick in ProTrackerTicks swap_after_a_one_shot_ended)"},
+         f.end_after(3);  // ended at row 2: the channel stays silent
+       }},
       {"swap_through_an_empty_slot",
        [](fixture &f) {
          standard_samples(f);
