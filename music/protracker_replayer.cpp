@@ -29,7 +29,6 @@ int32_t delay_rows;     // EEx: row repetitions asked for on this row (x + 1)
 int32_t delay_left;     // repetitions of the current row still to play
 int32_t playing_pos = -1, playing_row = -1;
 uint32_t rows_started;  // rows entered so far (not a row delay's repeats), wrapping
-bool starting;          // the next tick is the first since protracker_jump
 
 // The repeat of a sample without a loop: two zero bytes (see take_sample).
 constexpr int8_t silent_word[2] = {0, 0};
@@ -290,7 +289,10 @@ void first_tick_effect(int ch) {
         speed = c.par;
         counter = 0;
       } else {
-        tempo = c.par;  // pt: from the next tick on: this one has begun
+        // From the next tick on, also on the song's first row: ProTracker
+        // writes the tempo into the timer's latch, and the count already
+        // running (started at the old tempo) ends this tick first.
+        tempo = c.par;
       }
       break;
     case 0xC:  // set volume
@@ -460,8 +462,6 @@ int32_t tick_samples(int32_t t) { return output_rate * 5 / (2 * t); }
 int32_t protracker_tick() {
   int32_t length = tick_samples(tempo);  // the tempo in force when the tick began
   if (song->channels == 0) return length;
-  const bool first = starting;
-  starting = false;
   counter++;
   if (counter >= speed) {
     counter = 0;
@@ -485,9 +485,6 @@ int32_t protracker_tick() {
   // pt: a jump or break leaves after the row's first tick; with a row delay
   // the repetitions then move on from the target row, skipping it.
   if (jump_flag) next_position();
-  // The song's very first tick already runs at a tempo set on its first row
-  // (there is no earlier tick whose timer was running).
-  if (first) length = tick_samples(tempo);
   return length;
 }
 
@@ -519,7 +516,6 @@ void protracker_jump(int32_t pos) {
   delay_rows = delay_left = 0;
   for (protracker_channel &c : channels) c.loop_count = 0;
   playing_pos = playing_row = -1;
-  starting = true;
 }
 
 const protracker_channel &protracker_channel_state(int ch) { return channels[ch]; }

@@ -320,10 +320,11 @@ const tick_case tick_cases[] = {
      {426, 426, 424, 424}},
     {"row_delay_slides_on_a_repetitions_first_tick", {{0, 1, 428, 0xA, 0x02}, {0, 0, 0, 0xE, 0xE1, 1}}, 2,
      volume, {40, 38, 36, 34}},
-    // ---- Fxx tempo: 110250 / tempo samples a tick. pt: from the tick after
-    // the one that set it, but the song's very first tick already at it.
+    // ---- Fxx tempo: 110250 / tempo samples a tick, from the tick after the
+    // one that set it (the timer's count under way ends first), the song's
+    // first tick included: it runs at 125.
     {"tempo_changes_the_tick_from_the_next_tick", {{1, 0, 0, 0xF, 0x40}}, 2, ticklen, {882, 882, 882, 1722}},
-    {"tempo_on_the_first_row_sets_the_first_tick", {{0, 0, 0, 0xF, 0x40}}, 2, ticklen, {1722, 1722}},
+    {"tempo_on_the_first_row_from_the_second_tick", {{0, 0, 0, 0xF, 0x20}}, 2, ticklen, {882, 3445, 3445}},
     // ---- Samples and their loops.
     // pt: a sample number without a note sets the volume at once...
     {"sample_number_without_a_note_sets_the_volume_at_once", {{0, 1, 428, 0xC, 0x10}, {1, 3, 0, 0, 0}}, 1,

@@ -322,6 +322,16 @@ std::vector<behaviour> all_behaviours() {
          f.cell(3, 0, 1, "C-3", 0xA, 0x04);
          f.end_after(3);
        }},
+      {"tempo_on_the_first_row_and_every_row",
+       [](fixture &f) {
+         standard_samples(f);
+         static const int tempos[] = {0x40, 0xC0, 0x21, 0xFF, 0x7D, 0x96};
+         for (int r = 0; r < 6; r++) {
+           f.cell(r, 0, 1, "C-2", 0xA, 0x04);  // down 4 a tick: every tick heard
+           f.cell(r, 1, 0, "---", 0xF, tempos[r]);
+         }
+         f.end_after(5);
+       }},
       // ---- Periods
       {"arpeggio_past_the_top_plays_0_then_the_lowest_notes",
        [](fixture &f) {
