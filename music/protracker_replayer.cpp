@@ -385,10 +385,13 @@ void take_sample(int ch, int s) {
 // A row's first tick for channel ch: the cell's sample, note and effect.
 void play_cell(int ch, const uint8_t *cell) {
   protracker_channel &c = channels[ch];
-  // A row starts from the channel's own period and volume: what vibrato,
-  // tremolo and arpeggio added on the last row's ticks is gone.
-  set_period_hw(ch, c.period);
-  set_volume_hw(ch, c.volume);
+  // pt: the period goes back to the channel's own (what vibrato and
+  // arpeggio added is gone) here only after an empty cell; otherwise the
+  // new cell's note or effect sends it, and 9xx, Bxx, Cxx, Dxx, Exy and Fxx
+  // without a note do not (see first_tick_effect).
+  const bool was_empty = c.cell_sample == 0 && c.cell_note >= pt_notes && c.cmd == 0 && c.par == 0;
+  if (was_empty) set_period_hw(ch, c.period);
+  set_volume_hw(ch, c.volume);  // what tremolo added is gone
   c.cell_sample = cell[0] <= 31 ? cell[0] : 0;
   c.cell_note = cell[1];
   c.cmd = cell[2];

@@ -260,6 +260,15 @@ const tick_case tick_cases[] = {
     {"vibrato_goes_on_across_a_tone_portamento_note",
      {{0, 1, 428, 0x4, 0x88}, {1, 0, 428, 0x3, 0x01}, {2, 0, 0, 0x4, 0x00}}, 3, period,
      {428, 428, 439, 428, 428, 428, 428, 443, 439}},  // positions 0, 32; (3xx row); 64, 96
+    // pt: a row's first tick sends the period back only after an empty cell
+    // or through its own note or effect; Cxx and Exy without a note send
+    // none, so the vibrato's last offset stays (Cxx sends it from tick 1).
+    {"after_a_vibrato_row_a_set_volume_keeps_the_offset_on_its_first_tick",
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xC, 0x20}}, 3, period, {428, 428, 439, 439, 428, 428}},
+    {"after_a_vibrato_row_an_e_command_keeps_the_offset",
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xE, 0x00}}, 3, period, {428, 428, 439, 439, 439, 439}},
+    {"after_a_vibrato_row_an_empty_row_sends_the_period",
+     {{0, 1, 428, 0x4, 0x88}}, 3, period, {428, 428, 439, 428, 428, 428}},
     // pt: the next row's other effects put the note's own period back.
     {"after_a_vibrato_row_other_effects_send_the_notes_period",
      {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0xA, 0x01}}, 3, period, {428, 428, 434, 428, 428, 428}},
@@ -311,6 +320,17 @@ const tick_case tick_cases[] = {
     // pt: the sample number beside it sets its volume at once.
     {"note_delay_takes_the_samples_volume_at_once",
      {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, volume, {40, 40, 40, 40, 20, 20, 20, 20}},
+    // pt: a delay at or past the speed never fires; the next row sends the
+    // delayed note's period to the old sample: an empty cell on its first
+    // tick, a Cxx (which sends none then) from its second.
+    {"note_delay_past_the_speed_then_an_empty_row",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, period,
+     {428, 428, 428, 428, 428, 428, 428, 428, 214, 214, 214, 214}},
+    {"note_delay_past_the_speed_then_a_set_volume",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}, {2, 0, 0, 0xC, 0x20}}, 4, period,
+     {428, 428, 428, 428, 428, 428, 428, 428, 428, 214, 214, 214}},
+    {"note_delay_past_the_speed_then_an_empty_row_restarts_nothing",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, started, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     // pt: a delay at or past the speed never fires.
     {"note_delay_past_the_speed_never_starts",
      {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, started, {1, 0, 0, 0, 0, 0, 0, 0}},
