@@ -29,17 +29,18 @@ int32_t delay_rows;     // EEx: row repetitions asked for on this row (x + 1)
 int32_t delay_left;     // repetitions of the current row still to play
 int32_t playing_pos = -1, playing_row = -1;
 uint32_t rows_started;  // rows entered so far (not a row delay's repeats), wrapping
-bool starting;          // the next tick is the first since protracker_jump
+
+// The repeat of a sample without a loop: two zero bytes (see take_sample).
+constexpr int8_t silent_word[2] = {0, 0};
 
 constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
 constexpr int first_pt = 24;   // their note indices in pt_periods: 24..59
 constexpr int row_len = 37;    // a row of the format's period table: 36 notes and a 0
-// Ends of a slide on finetune row f: C-1 of the row, and B-3 of the row but
-// never below 113 (B-3 of finetune 0), so a slide to the bottom lands on the
-// row's lowest note and one to the top on its highest note that the format's
-// period range allows.
-int period_top(int f) { return std::max<int>(113, pt_periods[f][first_pt + notes_pt - 1]); }
-int period_bottom(int f) { return pt_periods[f][first_pt]; }
+// Ends of a slide (1xx, 2xx, E1x, E2x): periods 113 (B-3) and 856 (C-1) of
+// finetune 0, whatever the channel's finetune. A slide at finetune -8 cannot
+// reach its own C-1 (907) and one at +7 stops above its own B-3 (108).
+constexpr int period_top = 113;
+constexpr int period_bottom = 856;
 
 // Entry k of the format's period table read as one array of 16 rows of 37
 // (36 notes from C-1 to B-3 and a 0 after them), as an arpeggio reads past a
@@ -72,14 +73,14 @@ void trigger(int ch) {
 void slide_up(int ch, int by) {
   protracker_channel &c = channels[ch];
   c.period -= by;
-  if (c.period < period_top(c.finetune)) c.period = period_top(c.finetune);  // pt: the row's B-3, never a period below 113
+  if (c.period < period_top) c.period = period_top;  // pt: 113 at every finetune
   set_period_hw(ch, c.period);
 }
 
 void slide_down(int ch, int by) {
   protracker_channel &c = channels[ch];
   c.period += by;
-  if (c.period > period_bottom(c.finetune)) c.period = period_bottom(c.finetune);  // pt: finetune's C-1
+  if (c.period > period_bottom) c.period = period_bottom;  // pt: 856 at every finetune, also from a note below it
   set_period_hw(ch, c.period);
 }
 
@@ -127,12 +128,14 @@ void tone_porta_slide(int ch) {
 
 // Amplitude 0..255 of a waveform (E4x/E7x low two bits: 0 sine, 1 ramp
 // down, 2 and 3 square) at position pos (0..255, 4 units a step, the upper
-// half negative). The ramp's half is read from sign_pos.
+// half negative). The ramp's half is read from sign_pos: 0, 8 .. 248 while
+// it is below 128 (added to the period: the pitch falls), then 255, 247 .. 7
+// (taken off: the pitch jumps up and falls again).
 int wave_amplitude(int wave, int pos, int sign_pos) {
   const int k = (pos >> 2) & 31;
   switch (wave & 3) {
     case 0: return sine_half[k];
-    case 1: return (sign_pos & 0x80) ? k * 8 : 255 - k * 8;
+    case 1: return (sign_pos & 0x80) ? 255 - k * 8 : k * 8;
     default: return 255;  // pt: the random waveform plays as the square
   }
 }
@@ -286,7 +289,10 @@ void first_tick_effect(int ch) {
         speed = c.par;
         counter = 0;
       } else {
-        tempo = c.par;  // pt: from the next tick on: this one has begun
+        // From the next tick on, also on the song's first row: ProTracker
+        // writes the tempo into the timer's latch, and the count already
+        // running (started at the old tempo) ends this tick first.
+        tempo = c.par;
       }
       break;
     case 0xC:  // set volume
@@ -364,7 +370,11 @@ void take_sample(int ch, int s) {
     if (rs != 0) c.length = rs + c.replen;
     else c.length = len;
   } else {
-    c.loop = slot.data;  // pt: no loop: two bytes at the start, repeated
+    // pt: no loop: the sample's first two bytes repeat, and ProTracker clears
+    // them when it loads a one-shot, so the repeat is silent. The module's
+    // bytes stay as loaded (the demo's reading plays them): a zero word
+    // stands in for them.
+    c.loop = silent_word;
     c.replen = 2;
     c.length = len;
   }
@@ -375,10 +385,13 @@ void take_sample(int ch, int s) {
 // A row's first tick for channel ch: the cell's sample, note and effect.
 void play_cell(int ch, const uint8_t *cell) {
   protracker_channel &c = channels[ch];
-  // A row starts from the channel's own period and volume: what vibrato,
-  // tremolo and arpeggio added on the last row's ticks is gone.
-  set_period_hw(ch, c.period);
-  set_volume_hw(ch, c.volume);
+  // pt: the period goes back to the channel's own (what vibrato and
+  // arpeggio added is gone) here only after an empty cell; otherwise the
+  // new cell's note or effect sends it, and 9xx, Bxx, Cxx, Dxx, Exy and Fxx
+  // without a note do not (see first_tick_effect).
+  const bool was_empty = c.cell_sample == 0 && c.cell_note >= pt_notes && c.cmd == 0 && c.par == 0;
+  if (was_empty) set_period_hw(ch, c.period);
+  set_volume_hw(ch, c.volume);  // what tremolo added is gone
   c.cell_sample = cell[0] <= 31 ? cell[0] : 0;
   c.cell_note = cell[1];
   c.cmd = cell[2];
@@ -423,8 +436,13 @@ void new_row() {
   const uint8_t *line = song->patterns[song->order[songpos]] + size_t(song->channels) * size_t(pattpos) * 4;
   for (int ch = 0; ch < song->channels; ch++) play_cell(ch, line + 4 * ch);
   // pt: every channel's repeat is set at the end of every row, so a sample
-  // number without a note is heard when the playing block ends.
-  for (int ch = 0; ch < song->channels; ch++) amiga_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
+  // number without a note is heard when the playing block ends...
+  for (int ch = 0; ch < song->channels; ch++) {
+    // pt: ...but not on a channel whose one-shot has ended (it repeats the
+    // silent word): ProTracker keeps that channel silent until a note.
+    if (amiga_voice_state(ch).playing.data == silent_word) continue;
+    amiga_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
+  }
 }
 }  // namespace
 
@@ -447,8 +465,6 @@ int32_t tick_samples(int32_t t) { return output_rate * 5 / (2 * t); }
 int32_t protracker_tick() {
   int32_t length = tick_samples(tempo);  // the tempo in force when the tick began
   if (song->channels == 0) return length;
-  const bool first = starting;
-  starting = false;
   counter++;
   if (counter >= speed) {
     counter = 0;
@@ -472,9 +488,6 @@ int32_t protracker_tick() {
   // pt: a jump or break leaves after the row's first tick; with a row delay
   // the repetitions then move on from the target row, skipping it.
   if (jump_flag) next_position();
-  // The song's very first tick already runs at a tempo set on its first row
-  // (there is no earlier tick whose timer was running).
-  if (first) length = tick_samples(tempo);
   return length;
 }
 
@@ -506,7 +519,6 @@ void protracker_jump(int32_t pos) {
   delay_rows = delay_left = 0;
   for (protracker_channel &c : channels) c.loop_count = 0;
   playing_pos = playing_row = -1;
-  starting = true;
 }
 
 const protracker_channel &protracker_channel_state(int ch) { return channels[ch]; }

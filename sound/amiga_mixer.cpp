@@ -73,10 +73,23 @@ void amiga_swap_now(int i) {
   v.silent = v.playing.length <= 2;
 }
 
+namespace {
+// The period the Amiga's sound chip runs at when given p: its audio DMA
+// fetches one word (2 bytes) per channel a scan line, so it cannot play
+// faster than period 113 and a shorter period plays at 113; period 0 counts
+// down a whole 16-bit period, 65536.
+int effective_period(int p) {
+  if (p == 0) return 65536;  // pt: the period register's 0 is 65536 clocks
+  return p < 113 ? 113 : p;  // pt: one word a scan line, no faster
+}
+}  // namespace
+
 void amiga_set_period(int i, int period) {
   voices[i].period = period;
   // 32.32 bytes per output sample; the quotient rounded once (core/fp.h), both operands exact.
-  voices[i].step = period <= 0 ? 0 : uint64_t(fp_div(amiga_pal_clock * 4294967296.0, double(period) * out_rate));  // portable: rounded once
+  voices[i].step = period < 0 ? 0
+                              : uint64_t(fp_div(amiga_pal_clock * 4294967296.0,
+                                                double(effective_period(period)) * out_rate));  // portable: rounded once
 }
 
 void amiga_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }

@@ -49,8 +49,9 @@ void amiga_start(int v, amiga_block b);
 void amiga_set_repeat(int v, amiga_block b);
 // Swaps at once: the repeat block starts playing now, from its first byte.
 void amiga_swap_now(int v);
-// Amiga period (amiga_pal_clock / period bytes per second); 0 stands the voice
-// still on its current byte (a constant level).
+// Amiga period (amiga_pal_clock / period bytes per second), as the Amiga
+// plays it: below 113 at 113 (no faster), 0 at 65536 (a crawl); the voice's
+// period field keeps the value given.
 void amiga_set_period(int v, int period);
 void amiga_set_volume(int v, int volume);
 void amiga_stop(int v);

@@ -86,12 +86,12 @@ TEST_F(ProTrackerReplayer, retrigger_restarts_on_ticks_divisible_by_x_but_not_on
   }
 }
 
-TEST_F(ProTrackerReplayer, slides_stop_at_the_finetune_rows_c1_and_b3_never_above_period_113) {
+TEST_F(ProTrackerReplayer, slides_stop_at_periods_113_and_856_whatever_the_finetune) {
   struct {
     int finetune, effect;  // sample finetune, 1FF or 2FF
     int period;            // where the slide stops
-  } cases[] = {{0, 0x1, 113}, {0, 0x2, 856}, {7, 0x1, 113}, {7, 0x2, 814},
-               {8, 0x1, 120}, {8, 0x2, 907}, {15, 0x1, 114}, {15, 0x2, 862}};
+  } cases[] = {{0, 0x1, 113}, {0, 0x2, 856}, {7, 0x1, 113}, {7, 0x2, 856},
+               {8, 0x1, 113}, {8, 0x2, 856}, {15, 0x1, 113}, {15, 0x2, 856}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.finetune << " " << c.effect);
     fx::module m = two_positions();
@@ -136,7 +136,7 @@ void PrintTo(const tick_case &c, std::ostream *os) { *os << c.what; }
 
 // Samples: 1 plain, 1000 bytes at volume 40; 2 the same looping from 200 for
 // 400; 3 100 bytes at volume 20; 4 1000 bytes looping from 0 for 400; 5 as 1
-// at finetune -8.
+// at finetune -8; 6 as 1 at finetune +7; 7 as 1 but 2000 bytes.
 fx::module tick_module(const tick_case &c) {
   fx::module m(4, 1);
   m.samples[1] = {1000, 0, 40, 0, 0};
@@ -144,17 +144,21 @@ fx::module tick_module(const tick_case &c) {
   m.samples[3] = {100, 0, 20, 0, 0};
   m.samples[4] = {1000, 0, 40, 0, 400};
   m.samples[5] = {1000, 8, 40, 0, 0};
+  m.samples[6] = {1000, 7, 40, 0, 0};
+  m.samples[7] = {2000, 0, 40, 0, 0};
   if (c.speed) m.cell(0, 0, 3, 0, 0, 0xF, c.speed);
   for (const cell &x : c.cells) m.cell(0, x.row, x.ch, x.sample, x.period, x.cmd, x.par);
   return m;
 }
 
-// Where a byte of module m lies: sample x 10000 + its index, -1 for none.
+// Where a byte of module m lies: sample x 10000 + its index, 0 for a zero
+// word outside the samples, -1 for none.
 int where(const parsed_module &m, const int8_t *p) {
   for (int s = 1; s <= 31; s++) {
     const module_sample &slot = m.samples[s];
     if (p && slot.data && p >= slot.data && p < slot.data + slot.length) return s * 10000 + int(p - slot.data);
   }
+  if (p && p[0] == 0 && p[1] == 0) return 0;  // the replayer's own zero word
   return -1;
 }
 
@@ -206,6 +210,15 @@ const tick_case tick_cases[] = {
     // pt: no period below B-3 (113), none above the finetune's C-1.
     {"slide_up_stops_at_b3", {{0, 1, 214, 0x1, 0xFF}}, 3, period, {214, 113, 113}},
     {"slide_down_stops_at_c1", {{0, 1, 428, 0x2, 0xFF}}, 3, period, {428, 683, 856}},
+    // pt: the ends are those of finetune 0 at every finetune. C-1 at -8 is
+    // 907: the first slide down, even by 0, lands on 856.
+    {"slide_down_from_c1_at_finetune_minus_8_lands_on_856", {{0, 5, 856, 0x2, 0x00}}, 3, period, {907, 856, 856}},
+    {"fine_slide_down_from_c1_at_finetune_minus_8", {{0, 5, 856, 0xE, 0x21}, {1, 0, 0, 0xE, 0x21}}, 1, period,
+     {856, 856}},
+    // B-3 at -8 is 120: a slide up passes it to 113.
+    {"slide_up_at_finetune_minus_8_reaches_113", {{0, 5, 113, 0x1, 0x04}}, 4, period, {120, 116, 113, 113}},
+    // B-3 at +7 is 108, above the top: the first slide up, even by 0, brings it down to 113.
+    {"slide_up_from_b3_at_finetune_plus_7_falls_to_113", {{0, 6, 113, 0x1, 0x00}}, 3, period, {108, 113, 113}},
     // ---- 3xx tone portamento: the note becomes a target, xx remembered.
     {"tone_portamento_slides_to_the_note_and_stops_on_it",
      {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x3, 0x00}, {3, 0, 0, 0x3, 0x00}},
@@ -229,6 +242,33 @@ const tick_case tick_cases[] = {
      {{0, 1, 428, 0xE, 0x42}, {1, 0, 0, 0x4, 0x48}}, 3, period, {428, 428, 428, 428, 443, 443}},
     {"vibrato_random_waveform_plays_as_the_square",
      {{0, 1, 428, 0xE, 0x43}, {1, 0, 0, 0x4, 0x48}}, 3, period, {428, 428, 428, 428, 443, 443}},
+    // E41 ramp down: k x 8 added to the period (k = position / 4 mod 32) on the
+    // first half, 255 - k x 8 taken off on the second; depth 8: x 8 / 128.
+    {"vibrato_ramp_down_falls_in_pitch_then_jumps_up",
+     {{0, 1, 428, 0xE, 0x41}, {1, 0, 0, 0x4, 0x88}}, 7, period,
+     {428, 428, 428, 428, 428, 428, 428,                // E41 row
+      428, 428, 432, 436, 440, 413, 417}},             // positions 0, 32, 64, 96, 128, 160
+    // A note restarts the vibrato at position 0 (E40..E43)...
+    {"vibrato_restarts_on_a_new_note",
+     {{0, 1, 428, 0x4, 0x88}, {1, 1, 428, 0x4, 0x00}}, 3, period,
+     {428, 428, 439, 428, 428, 439}},  // sine 0, then 180 x 8 / 128 at position 32
+    // ...but not with E44..E47: the next note goes on from position 64.
+    {"vibrato_keeps_its_position_across_notes_after_e44",
+     {{0, 1, 428, 0xE, 0x44}, {1, 1, 428, 0x4, 0x88}, {2, 1, 428, 0x4, 0x00}}, 3, period,
+     {428, 428, 428, 428, 428, 439, 428, 443, 439}},  // positions 0, 32; 64, 96
+    // A tone portamento's note is no new note: the position goes on.
+    {"vibrato_goes_on_across_a_tone_portamento_note",
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 428, 0x3, 0x01}, {2, 0, 0, 0x4, 0x00}}, 3, period,
+     {428, 428, 439, 428, 428, 428, 428, 443, 439}},  // positions 0, 32; (3xx row); 64, 96
+    // pt: a row's first tick sends the period back only after an empty cell
+    // or through its own note or effect; Cxx and Exy without a note send
+    // none, so the vibrato's last offset stays (Cxx sends it from tick 1).
+    {"after_a_vibrato_row_a_set_volume_keeps_the_offset_on_its_first_tick",
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xC, 0x20}}, 3, period, {428, 428, 439, 439, 428, 428}},
+    {"after_a_vibrato_row_an_e_command_keeps_the_offset",
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xE, 0x00}}, 3, period, {428, 428, 439, 439, 439, 439}},
+    {"after_a_vibrato_row_an_empty_row_sends_the_period",
+     {{0, 1, 428, 0x4, 0x88}}, 3, period, {428, 428, 439, 428, 428, 428}},
     // pt: the next row's other effects put the note's own period back.
     {"after_a_vibrato_row_other_effects_send_the_notes_period",
      {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0xA, 0x01}}, 3, period, {428, 428, 434, 428, 428, 428}},
@@ -247,10 +287,11 @@ const tick_case tick_cases[] = {
     {"tremolo_square_waveform",
      {{0, 1, 428, 0xE, 0x72}, {1, 0, 0, 0x7, 0x44}}, 3, volume, {40, 40, 40, 40, 55, 55}},
     // pt: the ramp's half follows the vibrato's position (0 here), not the
-    // tremolo's: at position 180 the volume falls by (255 - 13 x 8) x 4 / 64 = 9.
+    // tremolo's: the vibrato stays at position 0, the rising half k x 8, so
+    // at tremolo position 180 (k = 13) the volume falls by 13 x 8 x 4 / 64 = 6.
     {"tremolo_ramp_takes_its_half_from_the_vibrato_position",
      {{0, 1, 428, 0xE, 0x71}, {1, 0, 0, 0x7, 0xF4}}, 5, volume,
-     {40, 40, 40, 40, 40, 40, 55, 48, 40, 31}},
+     {40, 40, 40, 40, 40, 40, 40, 47, 55, 34}},  // positions 0, 60, 120, 180
     // ---- 9xx sample offset, 256 bytes a unit.
     // pt: with a note the offset is added before and after the note starts:
     // it plays from 512 once, and the next note starts at 512 for 2 bytes.
@@ -279,6 +320,17 @@ const tick_case tick_cases[] = {
     // pt: the sample number beside it sets its volume at once.
     {"note_delay_takes_the_samples_volume_at_once",
      {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, volume, {40, 40, 40, 40, 20, 20, 20, 20}},
+    // pt: a delay at or past the speed never fires; the next row sends the
+    // delayed note's period to the old sample: an empty cell on its first
+    // tick, a Cxx (which sends none then) from its second.
+    {"note_delay_past_the_speed_then_an_empty_row",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, period,
+     {428, 428, 428, 428, 428, 428, 428, 428, 214, 214, 214, 214}},
+    {"note_delay_past_the_speed_then_a_set_volume",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}, {2, 0, 0, 0xC, 0x20}}, 4, period,
+     {428, 428, 428, 428, 428, 428, 428, 428, 428, 214, 214, 214}},
+    {"note_delay_past_the_speed_then_an_empty_row_restarts_nothing",
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, started, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     // pt: a delay at or past the speed never fires.
     {"note_delay_past_the_speed_never_starts",
      {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, started, {1, 0, 0, 0, 0, 0, 0, 0}},
@@ -288,38 +340,52 @@ const tick_case tick_cases[] = {
      {426, 426, 424, 424}},
     {"row_delay_slides_on_a_repetitions_first_tick", {{0, 1, 428, 0xA, 0x02}, {0, 0, 0, 0xE, 0xE1, 1}}, 2,
      volume, {40, 38, 36, 34}},
-    // ---- Fxx tempo: 110250 / tempo samples a tick. pt: from the tick after
-    // the one that set it, but the song's very first tick already at it.
+    // ---- Fxx tempo: 110250 / tempo samples a tick, from the tick after the
+    // one that set it (the timer's count under way ends first), the song's
+    // first tick included: it runs at 125.
     {"tempo_changes_the_tick_from_the_next_tick", {{1, 0, 0, 0xF, 0x40}}, 2, ticklen, {882, 882, 882, 1722}},
-    {"tempo_on_the_first_row_sets_the_first_tick", {{0, 0, 0, 0xF, 0x40}}, 2, ticklen, {1722, 1722}},
+    {"tempo_on_the_first_row_from_the_second_tick", {{0, 0, 0, 0xF, 0x20}}, 2, ticklen, {882, 3445, 3445}},
     // ---- Samples and their loops.
     // pt: a sample number without a note sets the volume at once...
     {"sample_number_without_a_note_sets_the_volume_at_once", {{0, 1, 428, 0xC, 0x10}, {1, 3, 0, 0, 0}}, 1,
      volume, {16, 20}},
-    // ...and its repeat follows when the playing block ends, the voice not restarted.
+    // ...and its repeat follows when the playing block ends, the voice not
+    // restarted: a one-shot's, a silent word.
     {"sample_number_without_a_note_becomes_the_repeat", {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}}, 1, repeat,
-     {20200, 30000}},
+     {20200, 0}},
+    {"sample_number_of_a_looped_sample_without_a_note_becomes_the_repeat", {{0, 1, 428, 0, 0}, {1, 4, 0, 0, 0}}, 1,
+     repeat, {0, 40000}},
     {"sample_number_without_a_note_leaves_the_playing_block", {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}}, 1, playing,
      {20000, 20000}},
     // pt: a loop not at 0 ends a note's first block at the loop's end; a loop at 0 plays the whole sample.
     {"a_note_plays_up_to_its_loops_end", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, playlen, {600, 1000}},
     {"a_loop_is_the_repeat", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, replen, {400, 400}},
-    // pt: no loop: the sample's first two bytes are the repeat.
-    {"without_a_loop_the_first_two_bytes_repeat", {{0, 1, 428, 0, 0}}, 1, repeat, {10000}},
+    // pt: no loop: the sample's first two bytes are the repeat, cleared at
+    // load: a silent word (the sample's own bytes are not zeros here).
+    {"without_a_loop_a_silent_word_repeats", {{0, 1, 428, 0, 0}}, 1, repeat, {0}},
     {"without_a_loop_the_repeat_is_two_bytes", {{0, 1, 428, 0, 0}}, 1, replen, {2}},
     // ---- Where players disagree, as ProTracker does it.
     // A sample number without a note after a looped sample names a one-shot:
-    // its loop block plays to its end, then the one-shot's first two bytes
-    // over and over (not silence for good); a looped sample named later
-    // follows them when they end.
-    {"swap_to_a_one_shot_then_back_to_a_looped_sample",
-     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playing,
-     {20000, 20000, 20000, 20000, 30000, 30000, 20200}},  // 600 bytes at 165.7 a tick
+    // its loop block plays to its end, then the one-shot's (silent) first two
+    // bytes over and over; from then on the channel is silent until a note,
+    // a looped sample named later is not heard.
+    {"swap_to_a_one_shot_then_back_to_a_looped_sample_stays_silent",
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}, {7, 0, 428, 0, 0}}, 1, playing,
+     {20000, 20000, 20000, 20000, 0, 0, 0, 20000, 20000}},  // 600 bytes at 165.7 a tick; the note on row 7
     {"swap_to_a_one_shot_then_back_to_a_looped_sample_lengths",
-     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}}, 1, playlen, {600, 600, 600, 600, 2, 2, 400}},
-    // A one-shot that has ended still repeats its two bytes, so a looped
-    // sample named afterwards is heard when they end.
-    {"swap_after_a_one_shot_ended", {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}}, 1, playlen, {100, 2, 2, 400}},
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}, {7, 0, 428, 0, 0}}, 1, playlen,
+     {600, 600, 600, 600, 2, 2, 2, 600, 600}},
+    // A one-shot that has ended keeps its channel silent: a looped sample
+    // named afterwards is not heard, a note of it is.
+    {"swap_after_a_one_shot_ended_is_not_heard", {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}, {4, 0, 428, 0, 0}}, 1,
+     playlen, {100, 2, 2, 2, 600}},
+    // A swap before the one-shot has ended is heard when it ends.
+    {"swap_while_a_one_shot_plays_is_heard_when_it_ends", {{0, 7, 428, 0, 0}, {1, 2, 0, 0, 0}}, 1, repeat,
+     {0, 20200}},
+    // A one-shot named after a one-shot has ended: its repeat is silent too,
+    // so nothing is heard (the voice goes on over a zero word).
+    {"swap_to_a_one_shot_after_a_one_shot_ended_is_silent", {{0, 3, 428, 0, 0}, {2, 1, 0, 0, 0}}, 1, playing,
+     {30000, 0, 0, 0}},
     // E9x beside a sample number without a note: the new sample starts at
     // once (tick 0), at the period in force (not retuned to its finetune).
     {"retrigger_beside_a_sample_number_starts_the_new_sample",

@@ -94,6 +94,29 @@ TEST_F(AmigaMixer, linear_interpolation_lands_between_the_bytes) {
   }
 }
 
+// A second of mixing moves the voice by the chip's rate: paula / period
+// bytes. Periods below 113 play at 113 (the audio DMA fetches one word a
+// scan line), period 0 at 65536.
+TEST_F(AmigaMixer, periods_below_113_play_at_113_and_0_at_65536) {
+  struct {
+    int period;
+    double bytes;  // moved in one second
+  } cases[] = {{428, paula / 428}, {113, paula / 113}, {112, paula / 113},
+               {50, paula / 113},  {1, paula / 113},   {0, paula / 65536}};
+  static std::vector<int8_t> data(40000, 1);
+  static int16_t out[2 * rate];
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.period);
+    amiga_reset(rate);
+    amiga_start(0, {data.data(), uint32_t(data.size())});
+    amiga_set_repeat(0, {data.data(), uint32_t(data.size())});
+    amiga_set_period(0, c.period);
+    amiga_mix(out, rate, 2, 1);
+    EXPECT_NEAR(double(amiga_voice_state(0).pos >> 32), c.bytes, 1.0);
+    EXPECT_EQ(amiga_voice_state(0).period, c.period);  // the value given is kept
+  }
+}
+
 // Eight full voices (four on each side) clip at the 16-bit limits instead
 // of wrapping: 4 x 129 x 127 on a side is past 32767.
 TEST_F(AmigaMixer, loud_voices_clip_instead_of_wrapping) {

@@ -288,6 +288,23 @@ std::vector<behaviour> all_behaviours() {
          for (int r = 1; r < 4; r++) f.cell(r, 0, 0, "---", 0x4, 0x00);
          f.end_after(3);
        }},
+      {"vibrato_ramp_down_falls_in_pitch",
+       [](fixture &f) {
+         standard_samples(f);
+         f.cell(0, 0, 1, "C-2", 0xE, 0x41);
+         for (int r = 1; r < 6; r++) f.cell(r, 0, 0, "---", 0x4, r == 1 ? 0x4F : 0x00);
+         f.end_after(5);
+       }},
+      {"vibrato_restarts_on_notes_unless_e44",
+       [](fixture &f) {
+         standard_samples(f);
+         f.cell(0, 0, 1, "C-2", 0x4, 0x6F);
+         f.cell(1, 0, 1, "C-2", 0x4, 0x00);  // position back to 0
+         f.cell(2, 0, 1, "C-2", 0xE, 0x44);
+         f.cell(3, 0, 1, "C-2", 0x4, 0x6F);
+         f.cell(4, 0, 1, "C-2", 0x4, 0x00);  // the position goes on
+         f.end_after(4);
+       }},
       {"tremolo_skips_the_first_tick",
        [](fixture &f) {
          standard_samples(f);
@@ -305,6 +322,16 @@ std::vector<behaviour> all_behaviours() {
          f.cell(2, 1, 0, "---", 0xF, 0xC0);  // tempo 192
          f.cell(3, 0, 1, "C-3", 0xA, 0x04);
          f.end_after(3);
+       }},
+      {"tempo_on_the_first_row_and_every_row",
+       [](fixture &f) {
+         standard_samples(f);
+         static const int tempos[] = {0x40, 0xC0, 0x21, 0xFF, 0x7D, 0x96};
+         for (int r = 0; r < 6; r++) {
+           f.cell(r, 0, 1, "C-2", 0xA, 0x04);  // down 4 a tick: every tick heard
+           f.cell(r, 1, 0, "---", 0xF, tempos[r]);
+         }
+         f.end_after(5);
        }},
       // ---- Periods
       {"arpeggio_past_the_top_plays_0_then_the_lowest_notes",
@@ -411,21 +438,16 @@ std::vector<behaviour> all_behaviours() {
          f.cell(0, 0, 4, "C-2", 0, 0);
          f.cell(2, 0, 3, "---", 0, 0);
          f.cell(4, 0, 4, "---", 0, 0);
-         f.end_after(5);
-       },
-       "after the one-shot the reference keeps the channel silent; ProTracker's channel "
-       "still repeats the one-shot's two bytes, so the looped sample is heard after them "
-       "(asserted tick by tick in ProTrackerTicks swap_to_a_one_shot_then_back_to_a_looped_sample)"},
+         f.end_after(5);  // the one-shot still plays at row 4: the looped sample follows it
+       }},
       {"swap_after_a_one_shot_ended",
        [](fixture &f) {
          standard_samples(f);
          f.sample(5, 512, 0, 0, 3);  // a short one-shot
          f.cell(0, 0, 5, "C-2", 0, 0);
          f.cell(2, 0, 4, "---", 0, 0);
-         f.end_after(3);
-       },
-       "as above: the reference keeps an ended one-shot's channel silent "
-       "(asserted tick by tick in ProTrackerTicks swap_after_a_one_shot_ended)"},
+         f.end_after(3);  // ended at row 2: the channel stays silent
+       }},
       {"swap_through_an_empty_slot",
        [](fixture &f) {
          standard_samples(f);
@@ -526,6 +548,9 @@ std::vector<behaviour> all_behaviours() {
     static std::string slide_names[16];
     slide_names[fine] = std::string("slides_stop_at_the_range_ends_finetune_") + names[fine];
     all.back().name = slide_names[fine].c_str();
+    // ProTracker stops every slide at 856 and 113 whatever the finetune; the
+    // reference lets a negative finetune slide down to its own C-1 (up to 907).
+    if (fine >= 8) all.back().differs = "slides down past 856 at a negative finetune";
   }
   return all;
 }

@@ -78,7 +78,8 @@ TEST_F(Modplay, tick_length_follows_the_tempo_by_default_and_stays_882_as_the_de
     fx::module m = tiny();
     m.cell(0, 0, 1, 0, 0, 0xF, c.tempo);
     const module_file f = file(m);
-    EXPECT_EQ(measure_song(f, true, 0).samples, 64 * 6 * c.tick);
+    // The tick that read the tempo still runs at 125: the new one from the next.
+    EXPECT_EQ(measure_song(f, true, 0).samples, 882 + (64 * 6 - 1) * c.tick);
     EXPECT_EQ(measure_song(f, false, 0).samples, 64 * row6);
   }
 }
