@@ -30,6 +30,10 @@ ulv_package_what() {
     clang-14 | libclang-rt-14-dev) echo "clang and libFuzzer, the fuzz targets" ;;
     emscripten) echo "the compiler of the web page" ;;
     chromium) echo "a headless browser for the web page's tests" ;;
+    firefox-esr) echo "the second headless browser for the web page's tests" ;;
+    pulseaudio) echo "a null sound device for the browser tests" ;;
+    qemu-user) echo "runs the cross builds' programs (scripts/cross.sh)" ;;
+    g++-i686-linux-gnu | g++-arm-linux-gnueabihf | g++-aarch64-linux-gnu) echo "a cross compiler (scripts/cross.sh)" ;;
     *) echo "" ;;
   esac
 }

@@ -1,5 +1,6 @@
 # Cross builds for i386, armhf and arm64 (scripts/cross.sh), one test each,
 # one at a time, as each compiles on every core; ULV_CROSS=0 skips them.
+# They fetch the target's packages, hence the label network too.
 # Only in a plain build: they compare with its outputs, and a sanitizer
 # build would only repeat them.
 if(NOT ULV_SANITIZE AND NOT ULV_TSAN AND NOT ULV_FUZZ)
@@ -7,7 +8,7 @@ if(NOT ULV_SANITIZE AND NOT ULV_TSAN AND NOT ULV_FUZZ)
     add_test(NAME cross.${arch}
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/cross_test.sh ${arch} ${CMAKE_BINARY_DIR}
                      $<TARGET_FILE:make_fixture_data>)
-    set_tests_properties(cross.${arch} PROPERTIES LABELS cross SKIP_RETURN_CODE 77 RESOURCE_LOCK cross_build)
+    set_tests_properties(cross.${arch} PROPERTIES LABELS "cross;network" SKIP_RETURN_CODE 77 RESOURCE_LOCK cross_build)
   endforeach()
 endif()
 
