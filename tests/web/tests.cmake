@@ -15,3 +15,11 @@ foreach(case autoplay start-control click-ends-and-watch-again sound-off full-sc
     COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR} ${case})
   set_tests_properties(web.page.${case} PROPERTIES LABELS "web;e2e")
 endforeach()
+
+# The one-file page, opened from disk (file://) in headless Chromium, and its
+# gzipped size.
+foreach(case plays no-decompression size)
+  add_test(NAME web.one_file.${case}
+    COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/one_file_test.mjs ${CMAKE_BINARY_DIR}/ulvenrak.html ${case})
+  set_tests_properties(web.one_file.${case} PROPERTIES LABELS "web;e2e")
+endforeach()
