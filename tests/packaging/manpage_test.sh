@@ -7,7 +7,8 @@ prog=$1 page=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man --warnings on $page: $warnings"
-text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | col -b) || fail "man cannot read $page"
+# The text without the overstrikes of bold and underlined letters.
+text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | sed 's/.\x08//g') || fail "man cannot read $page"
 help=$("$prog" --help) || fail "$prog --help: status $?"
 options=$(grep -oE '(^|[ ,\[])--?[a-z][a-z0-9-]*' <<<"$help" | sed 's/^[ ,[]//' | sort -u)
 [ -n "$options" ] || fail "no options in $prog --help"
