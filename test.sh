@@ -3,7 +3,8 @@
 # ./test.sh --quick builds build/ and runs its unit tests only: no web build,
 # no sanitizers, no fuzzing, nothing that needs the network, a display or a
 # reference player.
-# ULV_SANITIZERS=0 skips the sanitizer builds, ULV_WEB=0 the web build;
+# ULV_SANITIZERS=0 skips the sanitizer builds, ULV_WEB=0 the web build,
+# ULV_PACKAGE=0 the Debian package and its install test;
 # ULV_FUZZ_SECONDS (20) is the fuzzing time per target, 0 skips it. Each part
 # installs only the Debian packages it needs, when it runs; ULV_NO_INSTALL=1
 # never installs (missing packages are listed and the run stops).
@@ -31,12 +32,23 @@ fi
 
 export ULV_REQUIRE_TOOLS=1
 # The native tests' outside programs: a virtual display and input for the
-# end-to-end tests, the reference players, the encoder.
-ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps xmp openmpt123 ffmpeg python3
+# end-to-end tests, the reference players, the encoder, man for the manual
+# pages' tests (label package).
+ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps xmp openmpt123 ffmpeg python3 man-db
 ulv_install_sdl
 ulv_build build
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
+
+# ---- The Debian package: cpack, lintian, then installed with apt-get, run --
+# from an empty folder and purged (tests/packaging/install_test.sh). The
+# one-file page and its file:// tests are part of the web build below.
+# ULV_PACKAGE=0 skips it.
+if [ "${ULV_PACKAGE:-1}" != 0 ]; then
+  echo "== Debian package" >&2
+  { deb=$(scripts/package.sh build) &&
+    bash tests/packaging/install_test.sh "$deb" "$(grep -oE '^    [0-9a-f]{64}$' README.md | head -n 1 | tr -d ' ')"; } || status=1
+fi
 
 # ---- The web build: the page and the node build of the render loop ---------
 # Its own ctest in build-web/: the digest of the node build against the

@@ -15,6 +15,8 @@
 uint8_t *musakki, *dd, *na_eka, *na_toka, *onnettomuus, *paa, *siunaus, *ukko, *ratas, *kooste,
     *ulvenrak;
 size_t musakki_size;
+// Where the files are read from: empty for data/ under the working directory.
+static std::string data_folder;
 
 // Minimum sizes: the module its header (which then gives the whole size,
 // pt_module_size); a one-bit frame is 8000 bytes; the gear texture 256x256;
@@ -40,8 +42,10 @@ namespace {
 // or null after printing one line on stderr that names the file and the
 // reason. Only regular files are read, at most file_read_limit bytes.
 uint8_t *load_file(const data_file &f, size_t *size_out) {
+  // f.path less its "data/" prefix under another folder.
+  const std::string path = data_folder.empty() ? std::string(f.path) : data_folder + "/" + (f.path + 5);
   std::vector<uint8_t> bytes;
-  const read_outcome r = read_bounded(f.path, -1, file_read_limit, true, file_idle_limit_ms, bytes);
+  const read_outcome r = read_bounded(path.c_str(), -1, file_read_limit, true, file_idle_limit_ms, bytes);
   std::string why;
   switch (r.status) {
     case read_status::ok:
@@ -64,19 +68,19 @@ uint8_t *load_file(const data_file &f, size_t *size_out) {
       break;
   }
   if (!why.empty()) {
-    std::fprintf(stderr, "%s: %s\n", f.path, why.c_str());
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), why.c_str());
     return nullptr;
   }
   const size_t size = bytes.size();
   size_t need = f.min_size;
   if (f.global == &musakki && size >= need) need = pt_module_size(bytes.data(), size);
   if (size < need) {
-    std::fprintf(stderr, "%s: too short: needs %zu bytes, has %zu\n", f.path, need, size);
+    std::fprintf(stderr, "%s: too short: needs %zu bytes, has %zu\n", path.c_str(), need, size);
     return nullptr;
   }
   uint8_t *block = static_cast<uint8_t *>(std::malloc(size + 1));
   if (!block) {
-    std::fprintf(stderr, "%s: out of memory for %zu bytes\n", f.path, size);
+    std::fprintf(stderr, "%s: out of memory for %zu bytes\n", path.c_str(), size);
     return nullptr;
   }
   if (size) std::memcpy(block, bytes.data(), size);
@@ -164,10 +168,13 @@ int32_t readall() {
   return failures;
 }
 
+void data_set_folder(const std::string &folder) { data_folder = folder; }
+
 void data_reset() {
   for (const data_file &f : data_files) {
     std::free(*f.global);
     *f.global = nullptr;
   }
   musakki_size = 0;
+  data_folder.clear();
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "music/modformat.h"
@@ -27,7 +28,7 @@ extern size_t musakki_size;
 constexpr int data_file_count = 11;
 
 struct data_file {
-  const char *path;       // relative to the working directory
+  const char *path;       // "data/NAME", relative to the working directory
   uint8_t **global;       // where readall() stores the block
   size_t min_size;        // bytes the layout needs (module: header only)
 };
@@ -39,8 +40,13 @@ extern const data_file data_files[data_file_count];
 // failure is reported on stderr as one line naming the file and the reason.
 int32_t readall();
 
-// Frees every block and sets the pointers back to null (tests only; the demo
-// never frees its data).
+// Reads the files from folder (its own path, e.g. "/usr/share/games/ulvenrak/data")
+// instead of data/ under the working directory; an empty folder restores
+// data/. The demo never calls it; the capture tool's --data does.
+void data_set_folder(const std::string &folder);
+
+// Frees every block, sets the pointers back to null and the folder back to
+// data/ (tests only; the demo never frees its data).
 void data_reset();
 
 // ---- Bounded reading of outside files --------------------------------------

@@ -32,6 +32,9 @@ ulv_package_what() {
     chromium) echo "a headless browser for the web page's tests" ;;
     firefox-esr) echo "the second headless browser for the web page's tests" ;;
     pulseaudio) echo "a null sound device for the browser tests" ;;
+    dpkg-dev) echo "dpkg-shlibdeps, the package's library dependencies" ;;
+    lintian) echo "Debian's package checker" ;;
+    man-db) echo "man, the manual pages' checks" ;;
     qemu-user) echo "runs the cross builds' programs (scripts/cross.sh)" ;;
     g++-i686-linux-gnu | g++-arm-linux-gnueabihf | g++-aarch64-linux-gnu) echo "a cross compiler (scripts/cross.sh)" ;;
     *) echo "" ;;

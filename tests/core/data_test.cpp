@@ -87,6 +87,26 @@ TEST(Readall, rejects_an_empty_file_and_a_directory_in_place_of_a_file) {
   data_reset();
 }
 
+// Another folder replaces data/ under the working directory, and the
+// messages name the files there; data_reset goes back to data/.
+TEST(Readall, reads_another_folder_when_one_is_set_and_data_again_after_reset) {
+  scoped_dir dir;
+  fixture::write_data_dir(dir.path(), fixture::looping_module(), {"data/ukko.raw"});
+  std::filesystem::rename("data", "elsewhere");
+  data_set_folder(dir.path() + "/elsewhere");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readall(), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, dir.path() + "/elsewhere/ukko.raw: missing\n");
+  EXPECT_NE(musakki, nullptr);
+  EXPECT_EQ(musakki_size, 2108u);
+  data_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readall(), 11);  // no data/ here
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("data/tehas2.mod: missing"), std::string::npos);
+  data_reset();
+}
+
 }  // namespace
 
 namespace {

@@ -45,3 +45,7 @@ foreach(name one_letter_definitions)
       -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/accepts.cmake)
   set_tests_properties(generator_accepts_a_score_with_${name} PROPERTIES LABELS tools)
 endforeach()
+
+# The generator's pictures, on pictures built in the tests.
+file(GLOB ULV_GEN_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen/*_test.cpp)
+ulv_test(gen_tests SOURCES ${ULV_GEN_TESTS} LIBS ulv_genlib LABELS tools)

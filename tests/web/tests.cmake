@@ -30,3 +30,11 @@ foreach(engine chromium firefox)
     set_tests_properties(web.page.${engine}.${case} PROPERTIES RUN_SERIAL TRUE)
   endforeach()
 endforeach()
+
+# The one-file page, opened from disk (file://) in headless Chromium, and its
+# gzipped size.
+foreach(case plays no-decompression size)
+  add_test(NAME web.one_file.${case}
+    COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/one_file_test.mjs ${CMAKE_BINARY_DIR}/ulvenrak.html ${case})
+  set_tests_properties(web.one_file.${case} PROPERTIES LABELS "web;e2e")
+endforeach()

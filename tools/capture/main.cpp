@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/data.h"
 #include "core/timeline.h"
 #include "tools/capture/fail.h"
 #include "tools/capture/ffmpeg.h"
@@ -27,8 +29,11 @@ namespace {
 
 const char *const usage =
     "Usage: ulvenrak-capture [options]\n"
-    "Renders the demo offline, frame-exact, from the folder that holds data/.\n"
+    "Renders the demo offline, frame-exact, from its data files: those in data/ under\n"
+    "the working directory when it holds tehas2.mod, else the installed ones\n"
+    "(share/games/ulvenrak/data beside the program's bin/ folder).\n"
     "\n"
+    "  --data DIR           read the data files from DIR instead\n"
     "  --video OUT.mp4      H.264 video with AAC sound (needs the ffmpeg program)\n"
     "  --scale N            enlarge each pixel to NxN in --video and --y4m (default 1)\n"
     "  --preset NAME        x264 speed for --video, ultrafast .. veryslow (default medium:\n"
@@ -54,6 +59,7 @@ const char *const x264_presets[] = {"ultrafast", "superfast", "veryfast", "faste
 
 struct options {
   std::string video, y4m, wav, sheet, raw;
+  std::string data;  // folder of the data files; empty: found as the usage says
   std::string preset = "medium";  // x264 preset of --video
   bool digest = false;
   int scale = 1;
@@ -89,6 +95,9 @@ options parse(int argc, char **argv) {
       o.sheet = value(i);
     } else if (a == "--raw") {
       o.raw = value(i);
+    } else if (a == "--data") {
+      o.data = value(i);
+      if (o.data.empty()) fail("--data takes a folder", 2);
     } else if (a == "--digest") {
       o.digest = true;
     } else if (a == "--scale") {
@@ -120,6 +129,31 @@ std::unique_ptr<output_file> stage(const std::string &path) {
   return path.empty() ? nullptr : std::make_unique<output_file>(path);
 }
 
+// The installed data files: share/games/ulvenrak/data beside the folder that
+// holds this program (PREFIX/bin/ulvenrak-capture reads PREFIX/share/...).
+// Empty when there is no such folder, as in a build folder.
+std::string installed_data() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const std::filesystem::path dir = exe.parent_path().parent_path() / "share/games/ulvenrak/data";
+  return std::filesystem::is_directory(dir, ec) ? dir.string() : std::string();
+}
+
+// Where the data files are read from: --data; else data/ under the working
+// directory when it holds the module (as in a build folder); else the
+// installed ones; else data/ after all, whose loading then names what is
+// missing.
+void choose_data_folder(const options &o) {
+  std::error_code ec;
+  if (!o.data.empty()) {
+    data_set_folder(o.data);
+  } else if (!std::filesystem::exists("data/tehas2.mod", ec)) {
+    const std::string installed = installed_data();
+    if (!installed.empty()) data_set_folder(installed);
+  }
+}
+
 // The sound for the encoder, in the temporary folder; removed when the run
 // ends, also when it fails.
 std::string temp_wav() {
@@ -145,12 +179,13 @@ int main(int argc, char **argv) {
   std::vector<std::unique_ptr<output_file>> frame_out;
   for (const frame_request &f : o.frames) frame_out.push_back(stage(f.path));
 
+  choose_data_folder(o);
   const std::string err = capture_setup();
   if (!err.empty()) fail(err);
 
   capture_sound sound;
   if (!render_sound(sound, demo_end_position, size_t(30) * 60 * capture_fps))
-    fail("data/tehas2.mod: the song does not reach position 2548 within 30 minutes");
+    fail("tehas2.mod: the song does not reach position 2548 within 30 minutes");
 
   if (!o.wav.empty()) {
     const std::string e = write_wav(wav_out->temp(), sound.samples.data(), sound.samples.size());

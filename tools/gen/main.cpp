@@ -1,13 +1,18 @@
 // ulv_gen: writes the demo's eleven data files.
 //   ulv_gen --out DIR --score FILE --font FILE [--preview DIR] [--verbose]
+// or only icons made from the end picture, SIZE x SIZE pixels (repeatable):
+//   ulv_gen --font FILE --icon SIZE OUT.png
 // --preview also writes PGM pictures (contact sheets of the animations, the
 // gear, the strips and the end picture) for looking at them.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gen.h"
+#include "tools/common/png.h"
 
 namespace {
 
@@ -43,6 +48,11 @@ void preview_animation(const std::string &dir, const std::string &name, const by
 int main(int argc, char **argv) {
   use_double_rounding();
   std::string out, score, font, preview;
+  struct icon {
+    int size;
+    std::string path;
+  };
+  std::vector<icon> icons;
   bool verbose = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
@@ -54,6 +64,13 @@ int main(int argc, char **argv) {
       score = argv[++i];
     } else if (i + 1 < argc && a == "--font") {
       font = argv[++i];
+    } else if (i + 2 < argc && a == "--icon") {
+      const int size = std::atoi(argv[++i]);
+      if (size < 1 || size > 320) {
+        std::fprintf(stderr, "ulv_gen: --icon takes a size from 1 to 320, not %s\n", argv[i]);
+        return 2;
+      }
+      icons.push_back({size, argv[++i]});
     } else if (i + 1 < argc && a == "--preview") {
       preview = argv[++i];
     } else {
@@ -61,8 +78,22 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  if (out.empty() || score.empty() || font.empty()) {
-    std::fprintf(stderr, "usage: ulv_gen --out DIR --score FILE --font FILE [--preview DIR] [--verbose]\n");
+  if (!icons.empty() && out.empty() && !font.empty()) {
+    const bytes end = make_end_picture(font);
+    if (end.empty()) return 1;
+    for (const icon &k : icons) {
+      const std::string e = write_png(k.path, make_icon(end, k.size).data(), k.size, k.size);
+      if (!e.empty()) {
+        std::fprintf(stderr, "ulv_gen: cannot write %s: %s\n", k.path.c_str(), e.c_str());
+        return 1;
+      }
+    }
+    return 0;
+  }
+  if (out.empty() || score.empty() || font.empty() || !icons.empty()) {
+    std::fprintf(stderr,
+                 "usage: ulv_gen --out DIR --score FILE --font FILE [--preview DIR] [--verbose]\n"
+                 "       ulv_gen --font FILE --icon SIZE OUT.png [--icon SIZE OUT.png]...\n");
     return 2;
   }
   std::error_code ec;

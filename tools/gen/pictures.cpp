@@ -389,3 +389,34 @@ bytes make_end_picture(const std::string &font_path) {
   if (!ok) return {};
   return pic;
 }
+
+// ---- icon ----------------------------------------------------------------------
+
+bytes make_icon(const bytes &end, int size) {
+  // The end picture centred on a black 320x320 square, which is shrunk to
+  // size x size by area averaging: icon pixel (i, j) covers square columns
+  // [i * 320 / size, (i + 1) * 320 / size), and each square pixel counts by
+  // its overlap with that span. Overlaps are in units of 1/size of a pixel,
+  // so the sums are exact integers and the division rounds to nearest.
+  constexpr int side = EW, top = (EW - EH) / 2;  // picture rows 64..255 of the square
+  auto overlap = [size](int out, int in) {       // 1/size units
+    const int lo = std::max(out * side, in * size), hi = std::min((out + 1) * side, (in + 1) * size);
+    return std::max(0, hi - lo);
+  };
+  bytes rgb(size_t(size) * size_t(size) * 3);
+  for (int oy = 0; oy < size; oy++)
+    for (int ox = 0; ox < size; ox++) {
+      uint64_t sum = 0;
+      for (int y = oy * side / size; y < side && y * size < (oy + 1) * side; y++) {
+        const int wy = overlap(oy, y);
+        if (y < top || y >= top + EH) continue;  // black band
+        for (int x = ox * side / size; x < side && x * size < (ox + 1) * side; x++)
+          sum += uint64_t(wy) * uint64_t(overlap(ox, x)) * end[size_t((y - top) * EW + x)];
+      }
+      const uint64_t area = uint64_t(side) * side;  // size^2 units per icon pixel, times (side/size)^2
+      const uint8_t grey = uint8_t((sum + area / 2) / area);
+      uint8_t *p = &rgb[(size_t(oy) * size_t(size) + size_t(ox)) * 3];
+      p[0] = p[1] = p[2] = grey;
+    }
+  return rgb;
+}

@@ -126,6 +126,23 @@ STUB
     left=$(find "$work/tmp" "$work/out" -mindepth 1 2>/dev/null)
     [ -z "$left" ] || fail "left behind: $left"
     ;;
+  data-folder)
+    # From a folder without data/: --data names the folder of the files and
+    # gives the same stream as data/ here; without it, the loading names the
+    # files it misses (a build folder has no installed data beside it).
+    want=$("$tool" --digest) || fail "--digest from the build folder: status $?"
+    here=$PWD
+    mkdir "$work/empty" "$work/copy" && cp data/* "$work/copy/" && cd "$work/empty" || fail "set-up"
+    [ "$("$tool" --data "$here/data" --digest)" = "$want" ] || fail "--data BUILD/data gives another stream"
+    [ "$("$tool" --data ../copy --digest)" = "$want" ] || fail "--data with a relative path"
+    rm "$work/copy/ukko.raw"
+    "$tool" --data ../copy --digest >/dev/null 2>"$work/err"
+    [ $? -eq 1 ] && grep -qx '../copy/ukko.raw: missing' "$work/err" || fail "a missing file: $(cat "$work/err")"
+    "$tool" --digest >/dev/null 2>"$work/err"
+    [ $? -eq 1 ] && grep -qx 'data/tehas2.mod: missing' "$work/err" || fail "no data: $(cat "$work/err")"
+    "$tool" --data >/dev/null 2>&1
+    [ $? -eq 2 ] || fail "--data without a folder accepted"
+    ;;
   *) fail "unknown case $case" ;;
 esac
 echo "ok: $case"

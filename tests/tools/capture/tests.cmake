@@ -3,7 +3,7 @@ set(capture_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/capture)
 ulv_test(capture_tests SOURCES ${capture_dir}/capture_test.cpp LIBS capturelib LABELS tools
   DIR ${CMAKE_BINARY_DIR})
 foreach(case help bad-options unwritable y4m-frames deterministic raw-digest video
-             encoder-exits folder-vanishes disk-full)
+             encoder-exits folder-vanishes disk-full data-folder)
   add_test(NAME capture.${case}
            COMMAND bash ${capture_dir}/capture_cli_test.sh $<TARGET_FILE:ulvenrak-capture> ${case}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
