@@ -1,18 +1,17 @@
 // The one-file page opened straight from disk (file://), with no server and
 // nothing beside it: the file is copied alone into an empty folder first.
-//   node one_file_test.mjs PAGE.html CASE
-// CASE: plays | size | no-decompression
-// The browser cases use the DevTools client (cdp.mjs); they need of a page
-// only goto, eval, waitFor and errors, so another driver with those serves.
-// Every browser case also fails on an error in the browser's console.
+//   node one_file_test.mjs PAGE.html CASE [ENGINE]
+// CASE: plays | size | no-decompression; ENGINE: chromium (default) or
+// firefox, run through engines.mjs. Every browser case also fails on an
+// error in the browser's console.
 import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { launch } from './cdp.mjs';
+import { engines, runPage } from './engines.mjs';
 
-const [file, name] = process.argv.slice(2);
+const [file, name, engine = 'chromium'] = process.argv.slice(2);
 // Bound on a page that hangs (not a speed requirement).
 const hang = 90000;
 
@@ -63,8 +62,8 @@ function size() {
   if (gz >= 1000000) throw new Error(`gzipped ${gz} bytes, not under 1 MB`);
 }
 
-if (!file || !(cases[name] || name === 'size')) {
-  console.error(`usage: one_file_test.mjs PAGE.html (${[...Object.keys(cases), 'size'].join(' | ')})`);
+if (!file || !(cases[name] || name === 'size') || !engines.includes(engine)) {
+  console.error(`usage: one_file_test.mjs PAGE.html (${[...Object.keys(cases), 'size'].join(' | ')}) [${engines.join(' | ')}]`);
   process.exit(2);
 }
 let status = 0;
@@ -74,24 +73,15 @@ if (name === 'size') {
   const folder = mkdtempSync(join(tmpdir(), 'ulv-one-file-'));
   copyFileSync(resolve(file), join(folder, basename(file)));
   const url = pathToFileURL(join(folder, basename(file))).href;
-  const flags = name === 'plays' ? ['--autoplay-policy=no-user-gesture-required'] : [];
-  const browser = await launch(flags);
   try {
-    const page = await browser.newPage();
-    await page.setViewport(1280, 720);
-    try {
+    await runPage(engine, { autoplay: name === 'plays' }, async (page) => {
+      await page.setViewport(1280, 720);
       await cases[name](page, url);
-    } finally {
-      if (page.errors.length) {
-        console.error('errors in the browser console:\n  ' + page.errors.join('\n  '));
-        status = 1;
-      }
-    }
+    });
   } catch (e) {
-    console.error(`FAIL: ${name}: ${e.message}`);
+    console.error(`FAIL: ${name} (${engine}): ${e.message}`);
     status = 1;
   } finally {
-    await browser.close();
     rmSync(folder, { recursive: true, force: true });
   }
 }

@@ -31,10 +31,16 @@ foreach(engine chromium firefox)
   endforeach()
 endforeach()
 
-# The one-file page, opened from disk (file://) in headless Chromium, and its
+# The one-file page, opened from disk (file://) in each engine, and its
 # gzipped size.
-foreach(case plays no-decompression size)
-  add_test(NAME web.one_file.${case}
-    COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/one_file_test.mjs ${CMAKE_BINARY_DIR}/ulvenrak.html ${case})
-  set_tests_properties(web.one_file.${case} PROPERTIES LABELS "web;e2e")
+foreach(engine chromium firefox)
+  foreach(case plays no-decompression)
+    add_test(NAME web.one_file.${engine}.${case}
+      COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/one_file_test.mjs ${CMAKE_BINARY_DIR}/ulvenrak.html
+              ${case} ${engine})
+    set_tests_properties(web.one_file.${engine}.${case} PROPERTIES LABELS "web;e2e;${engine}")
+  endforeach()
 endforeach()
+add_test(NAME web.one_file.size
+  COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/one_file_test.mjs ${CMAKE_BINARY_DIR}/ulvenrak.html size)
+set_tests_properties(web.one_file.size PROPERTIES LABELS "web")
