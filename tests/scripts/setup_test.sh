@@ -126,12 +126,13 @@ done
 run_script DISPLAY=:99 -- run.sh --scale 2 --web
 [ $? -eq 2 ] || fail "run.sh --scale 2 --web: not refused"
 
-# test.sh with its parts switched off asks for no clang, emscripten or
-# chromium; --quick builds build/ and runs the unit tests with nothing else.
-run_script ULV_SANITIZERS=0 ULV_WEB=0 ULV_FUZZ_SECONDS=0 -- test.sh || fail "test.sh: status $?"
+# test.sh with its parts switched off (the package too) asks for no clang,
+# emscripten or chromium; --quick builds build/ and runs the unit tests with
+# nothing else.
+run_script ULV_SANITIZERS=0 ULV_WEB=0 ULV_PACKAGE=0 ULV_FUZZ_SECONDS=0 -- test.sh || fail "test.sh: status $?"
 grep -q "ctest" "$work/log" || fail "test.sh ran no tests: $(cat "$work/log")"
 grep -Eq "clang|emscripten|chromium" "$work/log" && fail "test.sh installed unneeded packages: $(cat "$work/log")"
-run_script ULV_SANITIZERS=0 ULV_WEB=1 ULV_FUZZ_SECONDS=1 -- test.sh
+run_script ULV_SANITIZERS=0 ULV_WEB=1 ULV_PACKAGE=0 ULV_FUZZ_SECONDS=1 -- test.sh
 grep -q "emscripten" "$work/log" && grep -q "clang-14" "$work/log" ||
   fail "test.sh with web and fuzzing: $(cat "$work/log")"
 run_script -- test.sh --quick || fail "test.sh --quick: status $?"
