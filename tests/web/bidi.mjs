@@ -13,6 +13,7 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { decodePng } from './cdp.mjs';
+import { addCommonCalls } from './page_calls.mjs';
 
 // Resolves once test() is true, looking every 20 ms; rejects after limitMs
 // (a bound on a program that does not come up, not a speed requirement).
@@ -259,32 +260,10 @@ function makePage(send, context) {
       if (r.type === 'exception') throw new Error(`${expression}: ${r.exceptionDetails.text}`);
       return JSON.parse(r.result.value);
     },
-    // Polls expression once per animation frame of the page until it is
-    // truthy; a hang is reported after limitMs (a bound on a stuck page, not
-    // a speed requirement).
-    async waitFor(expression, limitMs, what) {
-      const r = await page.eval(`new Promise((resolve) => {
-        const t0 = performance.now();
-        const look = () => {
-          let v; try { v = (${expression}); } catch (e) { v = false; }
-          if (v) resolve(true);
-          else if (performance.now() - t0 > ${limitMs}) resolve(false);
-          else requestAnimationFrame(look);
-        };
-        look();
-      })`);
-      if (!r) throw new Error(`never happened: ${what || expression}`);
-    },
     // A real mouse click (press and release) at page coordinates.
     click: (x, y) => pointer('mouse', x, y),
     // A tap of one finger at page coordinates.
     tap: (x, y) => pointer('touch', x, y),
-    async center(selector) {
-      return page.eval(`(() => { const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
-        return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; })()`);
-    },
-    async clickElement(selector) { const r = await page.center(selector); await page.click(r.x, r.y); },
-    async tapElement(selector) { const r = await page.center(selector); await page.tap(r.x, r.y); },
     async key(key) {
       const value = keyValues[key] || key;
       await send('input.performActions', { context, actions: [{ type: 'key', id: 'keyboard',
@@ -301,5 +280,5 @@ function makePage(send, context) {
       return Buffer.from(data, 'base64');
     },
   };
-  return page;
+  return addCommonCalls(page);
 }

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
+import { addCommonCalls } from './page_calls.mjs';
 
 // Starts Chromium (CHROMIUM or /usr/bin/chromium) with extra flags; resolves
 // to a browser with newPage() and close().
@@ -109,22 +110,6 @@ function makePage(send) {
       if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description || r.exceptionDetails.text}`);
       return r.result.value;
     },
-    // Polls expression once per animation frame of the page until it is
-    // truthy; a hang is reported after limitMs (a bound on a stuck page, not
-    // a speed requirement).
-    async waitFor(expression, limitMs, what) {
-      const r = await page.eval(`new Promise((resolve) => {
-        const t0 = performance.now();
-        const look = () => {
-          let v; try { v = (${expression}); } catch (e) { v = false; }
-          if (v) resolve(true);
-          else if (performance.now() - t0 > ${limitMs}) resolve(false);
-          else requestAnimationFrame(look);
-        };
-        look();
-      })`);
-      if (!r) throw new Error(`never happened: ${what || expression}`);
-    },
     // A real mouse click (press and release) at page coordinates.
     async click(x, y) {
       for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased'])
@@ -136,12 +121,6 @@ function makePage(send) {
       await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
       await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     },
-    async center(selector) {
-      return page.eval(`(() => { const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
-        return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; })()`);
-    },
-    async clickElement(selector) { const r = await page.center(selector); await page.click(r.x, r.y); },
-    async tapElement(selector) { const r = await page.center(selector); await page.tap(r.x, r.y); },
     // A key press and release: a single character, or Escape.
     async key(key) {
       const [code, keyCode] = key === 'Escape' ? ['Escape', 27] : [`Key${key.toUpperCase()}`, key.toUpperCase().charCodeAt(0)];
@@ -159,7 +138,7 @@ function makePage(send) {
       return Buffer.from(data, 'base64');
     },
   };
-  return page;
+  return addCommonCalls(page);
 }
 
 // PNG decoder for what Chromium writes: 8-bit RGB or RGBA, not interlaced.

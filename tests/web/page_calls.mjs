@@ -1,0 +1,28 @@
+// The page calls that both browser clients build the same way on top of
+// their own eval, click and tap (cdp.mjs for Chromium, bidi.mjs for
+// Firefox): waiting for a condition, and clicks and taps on an element.
+export function addCommonCalls(page) {
+  // Polls expression once per animation frame of the page until it is
+  // truthy; a hang is reported after limitMs (a bound on a stuck page, not
+  // a speed requirement).
+  page.waitFor = async (expression, limitMs, what) => {
+    const r = await page.eval(`new Promise((resolve) => {
+      const t0 = performance.now();
+      const look = () => {
+        let v; try { v = (${expression}); } catch (e) { v = false; }
+        if (v) resolve(true);
+        else if (performance.now() - t0 > ${limitMs}) resolve(false);
+        else requestAnimationFrame(look);
+      };
+      look();
+    })`);
+    if (!r) throw new Error(`never happened: ${what || expression}`);
+  };
+  // The centre of the element that selector finds, in page coordinates.
+  page.center = (selector) =>
+    page.eval(`(() => { const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; })()`);
+  page.clickElement = async (selector) => { const r = await page.center(selector); await page.click(r.x, r.y); };
+  page.tapElement = async (selector) => { const r = await page.center(selector); await page.tap(r.x, r.y); };
+  return page;
+}
