@@ -16,6 +16,9 @@ for p in bash sh mktemp rm dirname cat tail grep; do
   ln -s "$(command -v "$p")" "$work/bin/$p" || fail "no $p"
 done
 export PATH="$work/bin"
+# The skips are what is tested first: not required, whatever the caller's
+# setting (./test.sh requires every outside program).
+unset ULV_REQUIRE_TOOLS
 
 filter='ProTracker/Reference.matches_openmpt_in_length_loudness_and_spectrum/vibrato_skips_the_first_tick'
 "$pt_tests" --gtest_filter="$filter" >"$work/out" 2>&1 || fail "openmpt123 missing: status $?: $(tail -n 5 "$work/out")"
