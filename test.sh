@@ -47,7 +47,7 @@ status=0
 if [ "${ULV_PACKAGE:-1}" != 0 ]; then
   echo "== Debian package" >&2
   { deb=$(scripts/package.sh build) &&
-    bash tests/packaging/install_test.sh "$deb" "$(grep -oE '^    [0-9a-f]{64}$' README.md | head -n 1 | tr -d ' ')"; } || status=1
+    bash tests/packaging/install_test.sh "$deb" "$(ulv_readme_digest)"; } || status=1
 fi
 
 # ---- The web build: the page and the node build of the render loop ---------

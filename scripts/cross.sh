@@ -87,7 +87,7 @@ cmake -S "$src" -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="$src/scripts/cross.cmake
 cmake --build "$dir/build" -j"$(nproc)" --target ulvenrak ulvenrak-capture ulv_data >/dev/null
 
 # ---- The two values ---------------------------------------------------------
-data=$(cd "$dir/build/data" && LC_ALL=C ls | while read -r f; do cat "$f"; done | sha256sum | cut -d' ' -f1)
+data=$(ulv_data_hash "$dir/build/data")
 digest=$(cd "$dir/build" && "$dir/run" ./ulvenrak-capture --digest)
 echo "data $arch $data"
 echo "digest $arch $digest"

@@ -45,7 +45,7 @@ cmake --build "$native" -j"$(nproc)" --target ulv_installables ulv_glyphs >/dev/
 
 # The digest of this build must be the one the README gives.
 digest=$(cd "$native" && ./ulvenrak-capture --digest)
-readme_digest=$(grep -oE '^    [0-9a-f]{64}$' README.md | head -n 1 | tr -d ' ')
+readme_digest=$(ulv_readme_digest)
 if [ "$digest" != "$readme_digest" ]; then
   echo "error: this build's digest $digest is not the README's $readme_digest" >&2
   exit 1

@@ -135,3 +135,16 @@ ulv_web_build() (
     emcmake cmake -S . -B build-web $(ulv_build_type build-web Release) -DULV_NATIVE_BUILD="$PWD/build" >/dev/null &&
     cmake --build build-web -j"$(nproc)"
 )
+
+# ---- Checking a build --------------------------------------------------------
+# The SHA-256 of the data files in folder $1 concatenated in the byte order of
+# their names: the data hash that cross builds are compared by.
+ulv_data_hash() {
+  (cd "$1" && LC_ALL=C ls | while read -r f; do cat "$f"; done | sha256sum | cut -d' ' -f1)
+}
+
+# The demo's digest as the README gives it (the first line of 64 hex digits
+# indented as code), from the README in the working directory.
+ulv_readme_digest() {
+  grep -oE '^    [0-9a-f]{64}$' README.md | head -n 1 | tr -d ' '
+}

@@ -17,7 +17,8 @@ fail() { echo "FAIL ($arch): $*" >&2; exit 1; }
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 # The native values, the same way cross.sh computes them.
-want_data=$(cd "$native/data" && LC_ALL=C ls | while read -r f; do cat "$f"; done | sha256sum | cut -d' ' -f1)
+. "$src/scripts/setup.sh"  # ulv_data_hash
+want_data=$(ulv_data_hash "$native/data")
 want_digest=$(cd "$native" && ./ulvenrak-capture --digest) || fail "the native digest"
 
 start=$SECONDS
