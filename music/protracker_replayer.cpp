@@ -449,9 +449,13 @@ void new_row() {
   // number without a note is heard when the playing block ends...
   for (int ch = 0; ch < song->channels; ch++) {
     // pt: ...but not on a channel whose one-shot has ended (it repeats the
-    // silent word): ProTracker keeps that channel silent until a note.
-    if (amiga_voice_state(ch).playing.data == silent_word) continue;
-    amiga_set_repeat(ch, {channels[ch].loop, channels[ch].replen});
+    // silent word) from a sample number alone: ProTracker keeps that channel
+    // silent until a note. A cell with a note (also one that a tone
+    // portamento keeps from starting) sets the repeat there too, so the new
+    // sample's loop follows the silent word.
+    const protracker_channel &c = channels[ch];
+    if (amiga_voice_state(ch).playing.data == silent_word && c.cell_note >= pt_notes) continue;
+    amiga_set_repeat(ch, {c.loop, c.replen});
   }
 }
 }  // namespace

@@ -408,6 +408,15 @@ const tick_case tick_cases[] = {
     // named afterwards is not heard, a note of it is.
     {"swap_after_a_one_shot_ended_is_not_heard", {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}, {4, 0, 428, 0, 0}}, 1,
      playlen, {100, 2, 2, 2, 600}},
+    // A sample number beside a note that a tone portamento (3xx, 5xy) keeps
+    // from starting, after a one-shot has ended: the new sample's loop
+    // follows the silent word (ProTracker's recording plays it).
+    {"swap_beside_a_tone_portamento_after_a_one_shot_ended_is_heard",
+     {{0, 3, 428, 0, 0}, {2, 2, 428, 0x3, 0x01}}, 1, playing, {30000, 0, 0, 20200, 20200}},
+    {"swap_beside_a_tone_portamento_and_volume_slide_after_a_one_shot_ended_is_heard",
+     {{0, 3, 428, 0, 0}, {2, 2, 428, 0x5, 0x01}}, 1, playing, {30000, 0, 0, 20200, 20200}},
+    {"swap_beside_a_tone_portamento_after_a_one_shot_ended_loops", {{0, 3, 428, 0, 0}, {2, 2, 428, 0x3, 0x01}}, 1,
+     playlen, {100, 2, 2, 400, 400}},
     // A swap before the one-shot has ended is heard when it ends.
     {"swap_while_a_one_shot_plays_is_heard_when_it_ends", {{0, 7, 428, 0, 0}, {1, 2, 0, 0, 0}}, 1, repeat,
      {0, 20200}},

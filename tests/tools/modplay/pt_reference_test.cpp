@@ -452,6 +452,14 @@ std::vector<behaviour> all_behaviours() {
          f.cell(2, 0, 4, "---", 0, 0);
          f.end_after(3);  // ended at row 2: the channel stays silent
        }},
+      {"swap_beside_a_tone_portamento_after_a_one_shot_ended",
+       [](fixture &f) {
+         standard_samples(f);
+         f.sample(5, 512, 0, 0, 3);  // a short one-shot
+         f.cell(0, 0, 5, "C-2", 0, 0);
+         f.cell(2, 0, 4, "C-2", 0x3, 0x01);  // the note does not start: the loop follows the silent word
+         f.end_after(3);
+       }},
       {"swap_through_an_empty_slot",
        [](fixture &f) {
          standard_samples(f);
