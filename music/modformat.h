@@ -37,6 +37,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // ---- The header -------------------------------------------------------------
 constexpr size_t pt_mod_title_size = 20;           // bytes, at offset 0
@@ -146,3 +147,39 @@ size_t pt_module_size(const uint8_t *module, size_t size);
 constexpr size_t pt_largest_module =
     pt_mod_header_size + 256 * pt_pattern_bytes(32) + size_t(pt_mod_samples) * 2 * 65535;
 static_assert(pt_largest_module == 6161406);
+
+// ---- 15-sample modules ------------------------------------------------------
+// The layout of the trackers before ProTracker (Ultimate Soundtracker and the
+// Soundtrackers after it): the fields above with 15 sample headers and no
+// format id, always 4 channels, the patterns from byte 600. Byte 471, where
+// ProTracker keeps the restart position, sets the Amiga's CIA timer that
+// paces the ticks: (240 - value) x 122 counts of its 709379 Hz clock, the
+// values 0 and 120 meaning the 50 Hz default (tempo 125). A sample's loop
+// start is counted in bytes, its length and loop length in words.
+constexpr int st_mod_samples = 15;
+constexpr size_t st_mod_songlen_at = 470;
+constexpr size_t st_mod_timer_at = 471;
+constexpr size_t st_mod_order_at = 472;
+constexpr size_t st_mod_header_size = 600;  // the patterns start here
+static_assert(pt_mod_sample_headers_at + st_mod_samples * pt_mod_sample_header_size == st_mod_songlen_at);
+static_assert(st_mod_order_at + pt_mod_order_size == st_mod_header_size);
+
+// Why module (size bytes) is not a 15-sample module, in a few words; an
+// empty string when it is one. Strict, since such a file has no id: text
+// fields without control bytes; every sample at most 64 KiB, volume 0..64,
+// no finetune; a song length of 1..128 and every order
+// entry below 64; every cell's sample number 0..15 and its period 0 or one
+// of C-1..B-3 at some finetune (108..907); patterns and sample data all
+// there.
+const char *st_module_problem(const uint8_t *module, size_t size);
+
+// The 31-sample layout ("M.K.") of a 15-sample module st_module_problem
+// accepted: sample headers 16..31 empty, loop starts halved to words (an odd
+// byte offset rounds down), restart position 0, the timer byte dropped (see
+// st_tick_samples). Patterns and sample data as they are.
+std::vector<uint8_t> st_widen(const uint8_t *module, size_t size);
+
+// Output samples of a tick at rate Hz that a 15-sample module's timer byte
+// sets, truncated; 0 for the default (tempo 125): bytes 0 and 120, and 240
+// and above, which give the timer no count.
+int32_t st_tick_samples(uint8_t timer, int32_t rate);

@@ -22,6 +22,8 @@ int32_t pattpos;        // row 0..63 of the next row to start
 int32_t counter;        // tick within the row, 0 = first
 int32_t speed = 6;      // ticks per row; 0 after F00 (the song stops)
 int32_t tempo = 125;    // Fxx >= 32: a tick lasts 110250 / tempo samples
+int32_t timer_tick;     // samples of a tick a 15-sample module's timer sets; 0: by the tempo
+tracker_rules rules = tracker_rules::amiga;
 int32_t break_row;      // Dxx / E6x: row the next position (or the loop) starts at
 bool break_flag;        // E6x: go to break_row within the pattern
 bool jump_flag;         // Bxx / Dxx: go to the next order position after this tick
@@ -36,11 +38,17 @@ constexpr int8_t silent_word[2] = {0, 0};
 constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
 constexpr int first_pt = 24;   // their note indices in pt_periods: 24..59
 constexpr int row_len = 37;    // a row of the format's period table: 36 notes and a 0
-// Ends of a slide (1xx, 2xx, E1x, E2x): periods 113 (B-3) and 856 (C-1) of
-// finetune 0, whatever the channel's finetune. A slide at finetune -8 cannot
-// reach its own C-1 (907) and one at +7 stops above its own B-3 (108).
+// Ends of a slide (1xx, 2xx, E1x, E2x) by the Amiga's rules: periods 113
+// (B-3) and 856 (C-1) of finetune 0, whatever the channel's finetune. A
+// slide at finetune -8 cannot reach its own C-1 (907) and one at +7 stops
+// above its own B-3 (108). By the PC trackers' rules: B-5 (28) and C-0
+// (3424) of finetune 0, the ends of the notes they write.
 constexpr int period_top = 113;
 constexpr int period_bottom = 856;
+constexpr int pc_period_top = 28;
+constexpr int pc_period_bottom = 3424;
+int slide_top() { return rules == tracker_rules::amiga ? period_top : pc_period_top; }
+int slide_bottom() { return rules == tracker_rules::amiga ? period_bottom : pc_period_bottom; }
 
 // Entry k of the format's period table read as one array of 16 rows of 37
 // (36 notes from C-1 to B-3 and a 0 after them), as an arpeggio reads past a
@@ -54,9 +62,18 @@ int flat_period(int k) {
   return i == notes_pt ? 0 : pt_periods[f][first_pt + i];
 }
 
-// Period of note index n on finetune row f; notes outside C-1..B-3 take the
-// nearest end of that range (the format has no others).
-int note_period(int f, int n) { return pt_periods[f][first_pt + std::clamp(n - first_pt, 0, notes_pt - 1)]; }
+// Period of note index n on finetune row f. By the Amiga's rules notes
+// outside C-1..B-3 take the nearest end of that range (ProTracker has no
+// others); by the PC trackers' they play as written, C-0..B-5.
+int note_period(int f, int n) {
+  if (rules == tracker_rules::pc) return pt_periods[f][std::clamp(n, 0, pt_notes - 1)];
+  return pt_periods[f][first_pt + std::clamp(n - first_pt, 0, notes_pt - 1)];
+}
+
+// PC trackers: the note of finetune row f that period p reaches (between two
+// notes the higher), 0..83, and the period k notes above it, at most B-5.
+int pc_note(int f, int p) { return std::min(period_note(pt_periods[f], pt_notes, p), pt_notes - 1); }
+int pc_period_above(int f, int p, int k) { return pt_periods[f][std::min(pc_note(f, p) + k, pt_notes - 1)]; }
 
 // Row of the format's period table where a period falls: the first entry,
 // from the lowest pitch, that it is at least (36 when below every note).
@@ -85,14 +102,14 @@ void restart(int ch) {
 void slide_up(int ch, int by) {
   protracker_channel &c = channels[ch];
   c.period -= by;
-  if (c.period < period_top) c.period = period_top;  // pt: 113 at every finetune
+  if (c.period < slide_top()) c.period = slide_top();  // pt: 113 at every finetune
   set_period_hw(ch, c.period);
 }
 
 void slide_down(int ch, int by) {
   protracker_channel &c = channels[ch];
   c.period += by;
-  if (c.period > period_bottom) c.period = period_bottom;  // pt: 856 at every finetune, also from a note below it
+  if (c.period > slide_bottom()) c.period = slide_bottom();  // pt: 856 at every finetune, also from a note below it
   set_period_hw(ch, c.period);
 }
 
@@ -108,6 +125,11 @@ void volume_slide(int ch, int par) {
 // The target of a tone portamento towards note n.
 void set_tone_porta(int ch, int n) {
   protracker_channel &c = channels[ch];
+  if (rules == tracker_rules::pc) {  // the note's own period on the channel's finetune
+    c.wanted = note_period(c.finetune, n);
+    if (c.wanted == c.period) c.wanted = 0;
+    return;
+  }
   // pt: the note's period at finetune 0 is looked up in the channel's
   // finetune row, one note lower for the negative finetunes. A note above
   // every note of the row finds the row's closing 0, so B-3 at a negative
@@ -133,7 +155,9 @@ void tone_porta_slide(int ch) {
     if (c.period >= c.wanted) c.period = c.wanted, c.wanted = 0;
   }
   int p = c.period;
-  if (c.glissando)  // rounded to the note at or above it in pitch (the row's 0 above B-3)
+  if (c.glissando && rules == tracker_rules::pc)  // rounded to the note at or above it in pitch
+    p = pc_period_above(c.finetune, p, 0);
+  else if (c.glissando)  // the same, within C-1..B-3 (the row's 0 above B-3)
     p = flat_period(c.finetune * row_len + period_index(c.finetune, p));
   set_period_hw(ch, p);
 }
@@ -183,6 +207,10 @@ void arpeggio(int ch) {
     return;
   }
   const int x = t == 1 ? c.par >> 4 : c.par & 15;
+  if (rules == tracker_rules::pc) {  // x notes up, at most B-5
+    set_period_hw(ch, pc_period_above(c.finetune, c.period, x));
+    return;
+  }
   const int i = period_index(c.finetune, c.period);
   // pt: past B-3 the next entry is the row's closing 0 (the voice stands
   // still), then the lowest notes of the next finetune row, as they lie in
@@ -303,6 +331,7 @@ void first_tick_effect(int ch) {
         // writes the tempo into the timer's latch, and the count already
         // running (started at the old tempo) ends this tick first.
         tempo = c.par;
+        timer_tick = 0;
       }
       break;
     case 0xC:  // set volume
@@ -460,12 +489,33 @@ void new_row() {
 }
 }  // namespace
 
-void protracker_init(const parsed_module &m) {
+rules_evidence tracker_rules_of(const uint8_t *id, const parsed_module &m) {
+  static constexpr const char *amiga_ids[] = {"M.K.", "M!K!", "FLT4", "FLT8", "OCTA"};
+  bool amiga_id = false;
+  for (const char *a : amiga_ids) amiga_id = amiga_id || std::equal(a, a + 4, id);
+  if (!amiga_id) return {tracker_rules::pc, "a PC tracker's format id"};
+  for (const uint8_t *pattern : m.patterns) {
+    if (pattern == nullptr) continue;
+    for (size_t k = 0; k < pt_pattern_bytes(m.channels); k += pt_mod_cell_size) {
+      const int n = pattern[k + 1];
+      if (n < first_pt || (n >= first_pt + notes_pt && n < pt_notes))
+        return {tracker_rules::pc, "notes outside C-1..B-3"};
+    }
+  }
+  return {tracker_rules::amiga, "an Amiga tracker's format id, every note in C-1..B-3"};
+}
+
+void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer) {
   song = &m;
+  rules = r;
   for (protracker_channel &c : channels) c = protracker_channel{};
   amiga_reset(output_rate);
+  // Periods below 113 play at 113 on the Amiga; the PC trackers play every
+  // period the mixer can step at its own speed.
+  amiga_set_fastest_period(r == tracker_rules::amiga ? period_top : 1);
   speed = 6;
   tempo = 125;
+  timer_tick = timer;
   break_row = 0;
   break_flag = jump_flag = false;
   delay_rows = delay_left = 0;
@@ -473,11 +523,12 @@ void protracker_init(const parsed_module &m) {
 }
 
 // Samples of a tick at tempo t (32..255): 2.5 / t seconds at 44100 Hz,
-// truncated; 882 at tempo 125.
-int32_t tick_samples(int32_t t) { return output_rate * 5 / (2 * t); }
+// truncated; 882 at tempo 125. A 15-sample module's timer stands in for
+// the tempo until a tempo command.
+int32_t tick_samples(int32_t t) { return timer_tick ? timer_tick : output_rate * 5 / (2 * t); }
 
 int32_t protracker_tick() {
-  int32_t length = tick_samples(tempo);  // the tempo in force when the tick began
+  int32_t length = tick_samples(tempo);  // pt: the tempo in force when the tick began
   if (song->channels == 0) return length;
   counter++;
   if (counter >= speed) {
@@ -502,6 +553,8 @@ int32_t protracker_tick() {
   // pt: a jump or break leaves after the row's first tick; with a row delay
   // the repetitions then move on from the target row, skipping it.
   if (jump_flag) next_position();
+  // The PC trackers time a tick by the tempo its own row has just set.
+  if (rules == tracker_rules::pc) length = tick_samples(tempo);
   return length;
 }
 

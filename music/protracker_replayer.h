@@ -45,12 +45,36 @@ struct protracker_channel {
   int loop_row = 0, loop_count = 0;  // E6x
 };
 
+// The rules a module plays by, after the tracker that made it.
+//  amiga: ProTracker's on the Amiga. Notes C-1..B-3 (what it can write),
+//         slides stop at periods 113 and 856, a period below 113 plays at
+//         113 (the sound chip goes no faster), arpeggios past B-3 read on
+//         through its period table, a new tempo counts from the next tick.
+//  pc:    the PC trackers' (FastTracker, TakeTracker and their kind, which
+//         wrote the xCHN and xxCH ids and notes outside those octaves).
+//         Notes as written, C-0..B-5 of the period table, slides within
+//         that table's ends, every period at its own speed, a new tempo from
+//         the tick that sets it.
+enum class tracker_rules { amiga, pc };
+struct rules_evidence {
+  tracker_rules rules = tracker_rules::amiga;
+  const char *why = "";  // the evidence, a few words
+};
+// The rules module m (parsed from bytes whose format id, at byte 1080, is
+// id) was made for: pc for an id only PC trackers write (2CHN, 4CHN, 6CHN,
+// 8CHN, 10CH..32CH) and for a note outside C-1..B-3 in any stored pattern
+// (a period below 113 or above 856, which ProTracker cannot write); amiga
+// otherwise (M.K., M!K!, FLT4, FLT8, OCTA with every note in range).
+rules_evidence tracker_rules_of(const uint8_t *id, const parsed_module &m);
+
 // Resets the player for module m (order position 0 next; m must stay put
-// while it plays) and all voices of the mixer.
-void protracker_init(const parsed_module &m);
+// while it plays) and all voices of the mixer, to play it by rules at tempo
+// 125; timer_tick, when not 0, is the length of a tick in output samples
+// that a 15-sample module's timer sets instead, until a tempo command.
+void protracker_init(const parsed_module &m, tracker_rules rules = tracker_rules::amiga, int32_t timer_tick = 0);
 // Plays one tick and returns its length in output samples at 44100 Hz:
 // 110250 / tempo (integer division; 882 at tempo 125), the tempo in force
-// when the tick began.
+// when the tick began (by the PC trackers' rules, when it ended).
 int32_t protracker_tick();
 // The order position and row being played (-1, -1 before the first tick).
 void protracker_playing_row(int32_t &pos, int32_t &row);

@@ -18,6 +18,7 @@ int out_rate = output_rate;  // Hz
 int separation = 100;  // percent: 0 mono, 100 hard left and right
 bool linear = false;   // linear interpolation, else nearest
 bool vector_passes = true;  // the SSE2 passes where built (off: the plain loops)
+int fastest_period = 113;  // Amiga period; shorter ones play at it
 
 
 // Left side of the Amiga's layout: channels 1 and 4 of every four.
@@ -77,12 +78,14 @@ namespace {
 // The period the Amiga's sound chip runs at when given p: its audio DMA
 // fetches one word (2 bytes) per channel a scan line, so it cannot play
 // faster than period 113 and a shorter period plays at 113; period 0 counts
-// down a whole 16-bit period, 65536.
+// down a whole 16-bit period, 65536. The floor is fastest_period.
 int effective_period(int p) {
   if (p == 0) return 65536;  // pt: the period register's 0 is 65536 clocks
-  return p < 113 ? 113 : p;  // pt: one word a scan line, no faster
+  return p < fastest_period ? fastest_period : p;  // pt: one word a scan line, no faster
 }
 }  // namespace
+
+void amiga_set_fastest_period(int period) { fastest_period = std::clamp(period, 1, 113); }
 
 void amiga_set_period(int i, int period) {
   voices[i].period = period;

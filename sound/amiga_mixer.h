@@ -50,9 +50,13 @@ void amiga_set_repeat(int v, amiga_block b);
 // Swaps at once: the repeat block starts playing now, from its first byte.
 void amiga_swap_now(int v);
 // Amiga period (amiga_pal_clock / period bytes per second), as the Amiga
-// plays it: below 113 at 113 (no faster), 0 at 65536 (a crawl); the voice's
-// period field keeps the value given.
+// plays it: below the fastest period (113 unless set otherwise) at that
+// one, 0 at 65536 (a crawl); the voice's period field keeps the value given.
 void amiga_set_period(int v, int period);
+// The fastest period voices play at (1..113): 113 as the Amiga's sound chip
+// (the default; amiga_reset keeps it), lower for modules made for players
+// without that limit. Applies from the next amiga_set_period.
+void amiga_set_fastest_period(int period);
 void amiga_set_volume(int v, int volume);
 void amiga_stop(int v);
 

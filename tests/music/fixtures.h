@@ -68,6 +68,28 @@ struct module {
         b.push_back(uint8_t(samples[s].fill >= 0 ? samples[s].fill : (s + k) & 127));
     return b;
   }
+  // The same module in the 15-sample layout of the Soundtrackers: samples
+  // 1..15, no format id, the timer byte where the restart position was,
+  // loop starts counted in bytes (channels must be 4).
+  std::vector<uint8_t> fifteen_sample_bytes(int timer) const {
+    const std::vector<uint8_t> full = bytes();
+    std::vector<uint8_t> b(full.begin(), full.begin() + 470);  // title, sample headers 1..15
+    for (int s = 1; s <= 15; s++) {
+      uint8_t *loop = &b[20 + 30 * size_t(s - 1) + 26];  // big-endian word: bytes
+      loop[0] = uint8_t(samples[s].loopstart >> 8);
+      loop[1] = uint8_t(samples[s].loopstart);
+    }
+    b.push_back(uint8_t(songlen));
+    b.push_back(uint8_t(timer));
+    b.insert(b.end(), order, order + 128);
+    b.insert(b.end(), cells.begin(), cells.end());
+    size_t at = pt_mod_header_size + cells.size();  // sample 1's bytes in the 31-sample file
+    for (int s = 1; s <= 15; s++) {
+      b.insert(b.end(), full.begin() + long(at), full.begin() + long(at) + samples[s].length);
+      at += size_t(samples[s].length);
+    }
+    return b;
+  }
 };
 
 // ---- Recording hooks --------------------------------------------------------

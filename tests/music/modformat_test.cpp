@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "music/fixtures.h"
 #include "music/modformat.h"
 
 namespace {
@@ -111,3 +112,91 @@ TEST(ModFormat, module_size_is_the_header_the_patterns_up_to_the_highest_order_e
 }
 
 }  // namespace
+
+// ---- 15-sample modules ------------------------------------------------------
+namespace st {
+
+// A well-formed 15-sample module: two samples (one looping from byte 301 for
+// 200 bytes), one pattern with notes C-1, C-2 and B-3, timer byte 120.
+fx::module tiny() {
+  fx::module m(4, 1);
+  m.samples[1] = {1000, 0, 64, 0, 0};
+  m.samples[2] = {800, 0, 40, 301, 200};
+  m.cell(0, 0, 0, 1, 856, 0, 0);
+  m.cell(0, 1, 1, 2, 428, 0xC, 0x20);
+  m.cell(0, 2, 3, 15, 113, 0, 0);
+  return m;
+}
+
+TEST(FifteenSampleModules, a_soundtracker_module_is_recognised) {
+  const std::vector<uint8_t> b = tiny().fifteen_sample_bytes(120);
+  EXPECT_EQ(b.size(), 600u + 1024 + 1000 + 800);
+  EXPECT_STREQ(st_module_problem(b.data(), b.size()), "");
+}
+
+TEST(FifteenSampleModules, files_that_only_look_like_one_are_refused) {
+  const std::vector<uint8_t> good = tiny().fifteen_sample_bytes(120);
+  struct {
+    const char *what;
+    size_t at;      // byte changed, or the new size when resize
+    int value;
+    bool resize;
+  } cases[] = {
+      {"a control byte in the title", 3, 7, false},
+      {"a control byte in sample 5's name", 20 + 30 * 4, 10, false},
+      {"a finetune", 20 + 24, 3, false},
+      {"a volume above 64", 20 + 30 + 25, 65, false},
+      {"a sample above 64 KiB", 20 + 22, 0x80, false},
+      {"song length 0", 470, 0, false},
+      {"an order entry of 64", 472 + 127, 64, false},
+      {"a sample number of 16 in a cell", 600 + 16, 0x10, false},
+      {"a period below B-3 at +7 (107)", 600 + 8 + 1, 107, false},  // cell 2 (row 0, ch 2): 0x006B
+      {"a period above C-1 at -8 (908)", 600 + 4, 0x03, false},       // cell 1: 0x3xx
+      {"the last sample byte missing", 600 + 1024 + 1800 - 1, 0, true},
+      {"only the header", 600, 0, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> b = good;
+    if (c.resize) {
+      b.resize(c.at);
+    } else {
+      b[c.at] = uint8_t(c.value);
+      if (c.at == 600 + 4) b[c.at + 1] = 0x8C;  // 0x38C = 908
+    }
+    EXPECT_STRNE(st_module_problem(b.data(), b.size()), "");
+  }
+}
+
+TEST(FifteenSampleModules, widening_keeps_every_field_and_counts_the_loop_start_in_words) {
+  const fx::module m = tiny();
+  const std::vector<uint8_t> st = m.fifteen_sample_bytes(64);
+  const std::vector<uint8_t> w = st_widen(st.data(), st.size());
+  ASSERT_EQ(w.size(), st.size() + 484);  // 16 sample headers of 30 bytes and the id
+  EXPECT_EQ(std::memcmp(&w[1080], "M.K.", 4), 0);
+  EXPECT_EQ(std::memcmp(w.data(), st.data(), 20), 0);  // the title
+  const pt_sample_header s2 = pt_read_sample_header(w.data(), 2);
+  EXPECT_EQ(s2.length, 800u);
+  EXPECT_EQ(s2.volume, 40);
+  EXPECT_EQ(s2.loopstart, 300u);  // byte 301 rounded down to a whole word
+  EXPECT_EQ(s2.looplen, 200u);
+  for (int s = 16; s <= 31; s++) EXPECT_EQ(pt_read_sample_header(w.data(), s).length, 0u) << s;
+  EXPECT_EQ(w[950], 1);    // song length
+  EXPECT_EQ(w[951], 0);    // restart: the timer byte is not a position
+  EXPECT_EQ(std::memcmp(&w[1084], &st[600], st.size() - 600), 0);  // patterns and samples as they were
+}
+
+TEST(FifteenSampleModules, the_timer_byte_sets_the_tick_length) {
+  // A tick lasts (240 - timer) x 122 counts of the 709379 Hz CIA clock; 0,
+  // 120 and the values that leave no count mean tempo 125.
+  struct {
+    int timer;
+    int32_t samples;  // at 44100 Hz, truncated
+  } cases[] = {{0, 0}, {120, 0}, {240, 0}, {255, 0}, {64, 1334}, {125, 872}, {150, 682}, {239, 7}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.timer);
+    EXPECT_EQ(st_tick_samples(uint8_t(c.timer), 44100), c.samples);
+  }
+}
+
+}  // namespace st

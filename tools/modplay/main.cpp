@@ -1,5 +1,6 @@
-// modplay: plays or renders ProTracker-family modules (2 to 32 channels):
-// by default as ProTracker plays them, in stereo; with --as-demo on the
+// modplay: plays or renders ProTracker-family modules (2 to 32 channels)
+// and 15-sample Soundtracker modules: by default by the rules of the tracker
+// that made them, in stereo; with --as-demo on the
 // demo's own replayer and mono mixer. This file reads the command line;
 // playlist.cpp plays the files.
 #include <cstdio>
@@ -31,12 +32,20 @@ const char usage_text[] =
     "                 left, 2 and 3 hard right, as on the Amiga (default 70)\n"
     "  --interpolation nearest|linear  how samples are resampled (default linear)\n"
     "  --mono         one output channel, the sum of the left and right ones\n"
+    "  --tracker auto|amiga|pc  whose rules a module plays by: amiga as ProTracker\n"
+    "                 (notes C-1..B-3, periods 113..856, a new tempo from the next\n"
+    "                 tick), pc as the PC trackers (notes as written, every period\n"
+    "                 at its own speed, a new tempo at once); auto (the default)\n"
+    "                 takes pc for a module with a PC tracker's id (2CHN, 4CHN, 6CHN,\n"
+    "                 8CHN, 10CH..32CH) or notes outside C-1..B-3, amiga otherwise\n"
     "  --as-demo      the demo's own reading: its replayer, mono, nearest\n"
     "                 neighbour, ticks of 882 samples whatever the tempo (Fxx from\n"
     "                 32), fine slides E1y/E2y/EAy/EBy by 1; without it, modules play\n"
     "                 as ProTracker plays them\n"
     "  --help         this text\n"
-    "FILE - reads a module from standard input.\n"
+    "FILE - reads a module from standard input. A file without a format id that\n"
+    "holds a 15-sample (Soundtracker) module plays as one: loop starts in bytes,\n"
+    "byte 471 setting the tick's timer.\n"
     "A song ends when playback comes back to an order position and row already\n"
     "played (no pattern loop running), or after a row that sets speed 0; a song\n"
     "that never ends (loops that never finish) stops after 60 minutes, and --info\n"
@@ -80,6 +89,14 @@ int main(int argc, char **argv) {
         o.separation = int(n);
         o.separation_given = true;
       }
+    } else if (arg == "--tracker") {
+      if (a + 1 >= argc) return usage_error("missing value after ", argv[a]);
+      const std::string v = argv[++a];
+      if (v == "auto") o.tracker = tracker_choice::automatic;
+      else if (v == "amiga") o.tracker = tracker_choice::amiga;
+      else if (v == "pc") o.tracker = tracker_choice::pc;
+      else return usage_error("--tracker takes auto, amiga or pc, not ", argv[a]);
+      o.tracker_given = true;
     } else if (arg == "--wav" || arg == "--start") {
       if (a + 1 >= argc) return usage_error("missing value after ", argv[a]);
       const char *v = argv[++a];
@@ -110,5 +127,6 @@ int main(int argc, char **argv) {
   if (!o.accurate && (o.separation_given || o.interpolation_given))
     return usage_error("--as-demo plays mono with nearest neighbour: no ",
                        o.separation_given ? "--separation" : "--interpolation");
+  if (!o.accurate && o.tracker_given) return usage_error("--as-demo plays by the demo's own rules: no ", "--tracker");
   return play_files(o);
 }

@@ -33,7 +33,7 @@ void audio_callback(void *, Uint8 *stream, int len) {
 }
 
 // The reading the command line asks for.
-reading reading_of(const play_options &o) { return reading{o.accurate, o.separation, o.linear, o.mono}; }
+reading reading_of(const play_options &o) { return reading{o.accurate, o.separation, o.linear, o.mono, o.tracker}; }
 
 std::string base_name(const std::string &path) {
   const size_t slash = path.find_last_of('/');
@@ -185,10 +185,10 @@ bool play_file(const std::string &path, const play_options &o, const output &out
   // reads: with the device open it runs under the device's lock (pausing
   // does not wait for a callback in progress).
   if (out.playing_live) SDL_LockAudio();
-  const song_length len = measure_song(m, o.accurate, o.start);  // for the total time
+  const song_length len = measure_song(m, reading_of(o), o.start);  // for the total time
   if (out.playing_live) SDL_UnlockAudio();
   if (o.info) {
-    std::fputs(module_info(m, len, o.accurate).c_str(), stdout);
+    std::fputs(module_info(m, len, reading_of(o)).c_str(), stdout);
     return true;
   }
   return play(m, len, o, out.keys, out.show);

@@ -16,7 +16,8 @@ struct play_options {
   int separation = default_separation;
   bool linear = true;
   bool mono = false;  // one output channel
-  bool separation_given = false, interpolation_given = false;
+  tracker_choice tracker = tracker_choice::automatic;  // --tracker
+  bool separation_given = false, interpolation_given = false, tracker_given = false;
   std::vector<std::string> files;
 };
 

@@ -117,6 +117,13 @@ std::string check_module(module_file &m) {
     return "not a module: " + std::to_string(size) + " bytes, less than a module header (" +
            std::to_string(pt_mod_header_size) + ")";
   const uint8_t *id = &m.bytes[pt_mod_id_at];
+  if (pt_channels_for_id(id) == 0 && *st_module_problem(m.bytes.data(), size) == 0) {
+    m.fifteen = true;
+    m.timer = m.bytes[st_mod_timer_at];
+    m.timer_tick = st_tick_samples(uint8_t(m.timer), output_rate);
+    m.bytes = st_widen(m.bytes.data(), size);
+    return check_module(m);
+  }
   if (pt_channels_for_id(id) == 0) {
     const bool printable = std::all_of(id, id + pt_mod_id_size, [](uint8_t c) { return c >= 32 && c < 127; });
     if (!printable) return "not a module: no format id at byte " + std::to_string(pt_mod_id_at);
@@ -128,7 +135,22 @@ std::string check_module(module_file &m) {
            " its header describes";
   m.title = field_text(m.bytes.data(), pt_mod_title_size);
   for (int s = 1; s <= pt_mod_samples; s++) m.names[s] = field_text(pt_sample_name(m.bytes.data(), s), pt_sh_name_size);
+  // The evidence of the tracker that made it, from the notes as the
+  // reading's parser unpacks them (on a copy: it unpacks in place).
+  std::vector<uint8_t> copy = m.bytes;
+  parsed_module p;
+  if (*parse_module(copy.data(), copy.size(), p) == 0) m.evidence = tracker_rules_of(&m.bytes[pt_mod_id_at], p);
+  if (m.fifteen) m.evidence.why = "a 15-sample Soundtracker module, every note in C-1..B-3";
   return "";
+}
+
+tracker_rules rules_for(const module_file &m, tracker_choice choice) {
+  switch (choice) {
+    case tracker_choice::amiga: return tracker_rules::amiga;
+    case tracker_choice::pc: return tracker_rules::pc;
+    case tracker_choice::automatic: break;
+  }
+  return m.evidence.rules;
 }
 
 bool load_module(const module_file &m, const reading &how, int start) {
@@ -141,7 +163,7 @@ bool load_module(const module_file &m, const reading &how, int start) {
     load_failure = parse_module(loaded.data(), loaded.size(), parsed);
     loaded_ok = *load_failure == 0;
     if (!loaded_ok) return false;
-    protracker_init(parsed);
+    protracker_init(parsed, rules_for(m, how.tracker), m.timer_tick);
     amiga_set_layout(how.separation, how.linear);
     replayer = &protracker_replayer();
   } else {
@@ -161,10 +183,10 @@ bool load_module(const module_file &m, const reading &how, int start) {
 
 int output_channels() { return channels_of(how_loaded); }
 
-song_length measure_song(const module_file &m, bool format, int start) {
+song_length measure_song(const module_file &m, const reading &how, int start) {
   song_length len;
   std::fill(std::begin(len.position_start), std::end(len.position_start), -1);
-  if (!load_module(m, format, start)) return len;
+  if (!load_module(m, how, start)) return len;
   for (;;) {
     const int32_t ticklen = replayer->tick();
     if (songend_tick() != song_playing) break;
@@ -178,18 +200,28 @@ song_length measure_song(const module_file &m, bool format, int start) {
   return len;
 }
 
-std::string module_info(const module_file &m, const song_length &len, bool accurate) {
+std::string module_info(const module_file &m, const song_length &len, const reading &how) {
   const std::vector<uint8_t> &b = m.bytes;
-  char line[160];
+  char line[200];
   std::string out;
   out += "file      " + m.path + "\n";
   out += "title     " + m.title + "\n";
   const uint8_t *id = &b[pt_mod_id_at];
-  std::snprintf(line, sizeof line, "format    %.4s, %d channels\n", reinterpret_cast<const char *>(id),
-                pt_channels_for_id(id));
+  if (m.fifteen)
+    std::snprintf(line, sizeof line, "format    15 samples (Soundtracker, no id), 4 channels, timer %d (%s)\n", m.timer,
+                  m.timer_tick ? (std::to_string(m.timer_tick) + " samples a tick").c_str() : "tempo 125");
+  else
+    std::snprintf(line, sizeof line, "format    %.4s, %d channels\n", reinterpret_cast<const char *>(id),
+                  pt_channels_for_id(id));
   out += line;
+  const bool amiga = rules_for(m, how.tracker) == tracker_rules::amiga;
+  if (how.format) std::snprintf(line, sizeof line, "rules     %s (%s)\n",
+                amiga ? "amiga: C-1..B-3, periods 113..856, a new tempo from the next tick"
+                      : "pc: notes as written, every period at its speed, a new tempo at once",
+                how.tracker == tracker_choice::automatic ? m.evidence.why : "--tracker");
+  if (how.format) out += line;
   std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s)\n", double(len.samples) / output_rate,
-                static_cast<long long>(len.ticks), accurate ? "format reading" : "as the demo");
+                static_cast<long long>(len.ticks), how.format ? "format reading" : "as the demo");
   out += line;
   const int songlen = song_positions(m);
   std::snprintf(line, sizeof line, "orders    %d, restart %d:", songlen, b[pt_mod_restart_at]);

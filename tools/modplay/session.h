@@ -10,8 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "music/protracker_replayer.h"  // rules_evidence
 #include "music/replayer.h"  // output_rate
 
+
+// Which tracker's rules the ProTracker reading plays a module by
+// (music/protracker_replayer.h): as the module's own evidence says, or as
+// the command line forces.
+enum class tracker_choice { automatic, amiga, pc };
 
 // How a module is played.
 struct reading {
@@ -19,6 +25,7 @@ struct reading {
   int separation = 70;   // stereo separation in percent, 0 mono .. 100 hard
   bool linear = true;    // linear interpolation; false: nearest
   bool mono = false;     // one output channel: the sum of both sides
+  tracker_choice tracker = tracker_choice::automatic;
 };
 constexpr int default_separation = 70;
 // Longest song rendered or measured when it never comes back to a played row
@@ -27,9 +34,13 @@ constexpr int64_t longest_song = int64_t(output_rate) * 60 * 60;
 
 struct module_file {
   std::string path;
-  std::vector<uint8_t> bytes;  // the whole file, as read
+  std::vector<uint8_t> bytes;  // the whole file, as read; a 15-sample module widened to 31
   std::string title;           // printable, trailing blanks removed
   std::string names[32];       // sample names 1..31, the same way
+  bool fifteen = false;        // read as a 15-sample (Soundtracker) module
+  int timer = 0;               // its timer byte (music/modformat.h), 0..255
+  int32_t timer_tick = 0;      // samples of a tick the timer byte sets, 0: tempo 125
+  rules_evidence evidence;     // the rules its own evidence names
 };
 
 // Reads path ("-": standard input, unless it is a terminal) and checks it is
@@ -39,10 +50,12 @@ struct module_file {
 // directory", "more than ... bytes, larger than any module", "no data for
 // 10 s", "not a module: ...", "unknown format id ...", "truncated: ...", the
 // system's reason for an unreadable file). m.path is path, or "standard
-// input".
+// input". A file without a format id that passes the 15-sample checks is
+// read as a 15-sample module, its bytes widened to the 31-sample layout.
 std::string read_module(const std::string &path, module_file &m);
-// The checks of read_module on m.bytes as they stand; fills in the title and
-// the sample names on success.
+// The checks of read_module on m.bytes as they stand; fills in the title,
+// the sample names and the tracker's evidence on success (and widens a
+// 15-sample module).
 std::string check_module(module_file &m);
 
 // Order positions the song of a checked module plays: its song length byte,
@@ -79,10 +92,20 @@ struct song_length {
   int64_t ticks = 0;
   int64_t position_start[128];
 };
-song_length measure_song(const module_file &m, bool format, int start);
+song_length measure_song(const module_file &m, const reading &how, int start);
+inline song_length measure_song(const module_file &m, bool format, int start) {
+  return measure_song(m, reading{format}, start);
+}
 
-// --info text for a module loaded by read_module.
-std::string module_info(const module_file &m, const song_length &len, bool accurate);
+// The rules the ProTracker reading plays m by with that choice.
+tracker_rules rules_for(const module_file &m, tracker_choice choice);
+
+// --info text for a module loaded by read_module, its length measured with
+// how.
+std::string module_info(const module_file &m, const song_length &len, const reading &how);
+inline std::string module_info(const module_file &m, const song_length &len, bool accurate) {
+  return module_info(m, len, reading{accurate});
+}
 
 // Playing state of the loaded module, shared between the thread that renders
 // (SDL's audio thread, under the device lock) and the main thread.
