@@ -2,6 +2,9 @@
 // code: which row plays on each tick, and when a voice restarts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "music/fixtures.h"
@@ -17,10 +20,10 @@ class ProTrackerReplayer : public ::testing::Test {
   parsed_module song;
   // Parses m (kept in storage) and starts the replayer on it; neither the
   // demo's loader nor its mixer takes part.
-  void load(const fx::module &m) {
+  void load(const fx::module &m, tracker_rules rules = tracker_rules::amiga) {
     storage = m.bytes();
     ASSERT_STREQ(parse_module(storage.data(), storage.size(), song), "");
-    protracker_init(song);
+    protracker_init(song, rules);
   }
   // Order position x 100 + row played on each of n ticks.
   std::vector<int> rows(int n) {
@@ -117,6 +120,7 @@ enum voice_kind {
   repeat,   // the repeat block's first byte, as playing
   replen,   // the repeat block's length in bytes
   ticklen,  // the tick's length in output samples
+  heard,    // the Amiga period its step plays at (113 at the fastest by the Amiga's rules)
 };
 
 // One cell of a test pattern on channel 0 unless ch says otherwise.
@@ -131,6 +135,7 @@ struct tick_case {
   int speed;  // set on row 0 by channel 3, 0: none (6)
   voice_kind k;
   std::vector<int> expect;
+  tracker_rules rules = tracker_rules::amiga;
 };
 void PrintTo(const tick_case &c, std::ostream *os) { *os << c.what; }
 
@@ -186,6 +191,7 @@ class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamIn
         case repeat: out.push_back(where(song, v.repeat.data)); break;
         case replen: out.push_back(int(v.repeat.length)); break;
         case ticklen: out.push_back(len); break;
+        case heard: out.push_back(int(std::lround(3546895.0 * 4294967296.0 / (double(v.step) * 44100)))); break;
       }
       amiga_mix(pcm, len, 2, 4);
     }
@@ -195,7 +201,7 @@ class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamIn
 
 TEST_P(ProTrackerTicks, voice_per_tick) {
   const tick_case &c = GetParam();
-  load(tick_module(c));
+  load(tick_module(c), c.rules);
   EXPECT_EQ(voice_ticks(c.k, int(c.expect.size())), c.expect);
 }
 
@@ -417,6 +423,30 @@ const tick_case tick_cases[] = {
      {{0, 3, 428, 0, 0}, {2, 2, 428, 0x5, 0x01}}, 1, playing, {30000, 0, 0, 20200, 20200}},
     {"swap_beside_a_tone_portamento_after_a_one_shot_ended_loops", {{0, 3, 428, 0, 0}, {2, 2, 428, 0x3, 0x01}}, 1,
      playlen, {100, 2, 2, 400, 400}},
+    // ---- The PC trackers' rules beside the Amiga's (C-4 is 107, B-4 56).
+    // A note above B-3 plays as written; by the Amiga's rules at B-3.
+    {"amiga_a_note_above_b3_plays_b3", {{0, 1, 107, 0, 0}}, 1, heard, {113}, tracker_rules::amiga},
+    {"pc_a_note_above_b3_plays_as_written", {{0, 1, 107, 0, 0}}, 1, heard, {107}, tracker_rules::pc},
+    // A tempo command: from the next tick on the Amiga, at once on the PC.
+    {"amiga_a_new_tempo_counts_from_the_next_tick", {{0, 1, 428, 0xF, 0x90}}, 3, ticklen, {882, 765, 765},
+     tracker_rules::amiga},
+    {"pc_a_new_tempo_counts_from_its_own_tick", {{0, 1, 428, 0xF, 0x90}}, 3, ticklen, {765, 765, 765},
+     tracker_rules::pc},
+    // Slides stop at 113 on the Amiga, at B-5 (28) on the PC.
+    {"amiga_a_slide_up_stops_at_113", {{0, 1, 214, 0x1, 0xFF}}, 3, heard, {214, 113, 113}, tracker_rules::amiga},
+    {"pc_a_slide_up_stops_at_b5", {{0, 1, 214, 0x1, 0xFF}}, 3, heard, {214, 28, 28}, tracker_rules::pc},
+    // An arpeggio an octave up from B-3: past the Amiga's table into the
+    // next finetune row (477), on the PC to B-4.
+    {"amiga_an_arpeggio_past_b3_reads_on_through_the_table", {{0, 1, 113, 0x0, 0xC0}}, 3, period, {113, 477, 113},
+     tracker_rules::amiga},
+    {"pc_an_arpeggio_past_b3_plays_the_note_above", {{0, 1, 113, 0x0, 0xC0}}, 3, period, {113, 56, 113},
+     tracker_rules::pc},
+    // A tone portamento to C-4: no target on the Amiga (the note is past the
+    // row's end), C-4 itself on the PC.
+    {"amiga_a_tone_portamento_to_c4_does_not_move", {{0, 1, 214, 0, 0}, {1, 0, 107, 0x3, 0xFF}}, 1, period,
+     {214, 214, 214}, tracker_rules::amiga},
+    {"pc_a_tone_portamento_to_c4_reaches_it", {{0, 1, 214, 0, 0}, {1, 0, 107, 0x3, 0xFF}}, 2, period,
+     {214, 214, 214, 107}, tracker_rules::pc},
     // A swap before the one-shot has ended is heard when it ends.
     {"swap_while_a_one_shot_plays_is_heard_when_it_ends", {{0, 7, 428, 0, 0}, {1, 2, 0, 0, 0}}, 1, repeat,
      {0, 20200}},
@@ -477,6 +507,47 @@ TEST_F(ProTrackerReplayer, a_restart_position_past_the_song_length_restarts_at_0
   const std::vector<int> r = rows(2 * 64 + 1);
   EXPECT_EQ(r[64], 100);
   EXPECT_EQ(r[128], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Which tracker's rules a module's own evidence names.
+TEST(TrackerRules, the_format_id_and_the_notes_name_the_tracker) {
+  struct {
+    const char *id;
+    int channels;
+    int period;  // of the one note, on row 5 of the last channel
+    tracker_rules rules;
+  } cases[] = {
+      {"M.K.", 4, 428, tracker_rules::amiga},  // what ProTracker writes
+      {"M!K!", 4, 113, tracker_rules::amiga},  // B-3: still in range
+      {"FLT4", 4, 856, tracker_rules::amiga},  // C-1
+      {"FLT8", 8, 428, tracker_rules::amiga},
+      {"OCTA", 8, 428, tracker_rules::amiga},
+      {"M.K.", 4, 107, tracker_rules::pc},     // C-4: ProTracker cannot write it
+      {"M.K.", 4, 1712, tracker_rules::pc},    // C-0
+      {"4CHN", 4, 428, tracker_rules::pc},     // ids only PC trackers write
+      {"6CHN", 6, 428, tracker_rules::pc},
+      {"8CHN", 8, 428, tracker_rules::pc},
+      {"16CH", 16, 428, tracker_rules::pc},
+      {"2CHN", 2, 428, tracker_rules::pc},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.period));
+    fx::module m(c.channels, 2);
+    std::memcpy(m.id, c.id, 4);
+    m.songlen = 1;  // pattern 1 is stored but not played: its notes count too
+    m.order[1] = 1;
+    m.cell(1, 5, c.channels - 1, 1, c.period, 0, 0);
+    std::vector<uint8_t> b = m.bytes();
+    parsed_module p;
+    ASSERT_STREQ(parse_module(b.data(), b.size(), p), "");
+    const rules_evidence e = tracker_rules_of(reinterpret_cast<const uint8_t *>(c.id), p);
+    EXPECT_EQ(e.rules, c.rules);
+    EXPECT_STRNE(e.why, "");
+  }
 }
 
 }  // namespace

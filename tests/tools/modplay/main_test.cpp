@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,13 +68,14 @@ TEST(ModplayProgram, help_prints_the_usage_and_succeeds) {
   const run_result r = run("--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("usage: modplay [options] FILE.mod...", 0), 0u) << r.out;
-  for (const char *option : {"--wav", "--start", "--loop", "--info", "--as-demo"})
+  for (const char *option : {"--wav", "--start", "--loop", "--info", "--as-demo", "--tracker"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST(ModplayProgram, wrong_command_lines_fail_with_status_2) {
   for (const char *args : {"", "--bogus x.mod", "--start", "--start -1 x.mod", "--start 1x x.mod",
-                           "--loop --wav o.wav x.mod"}) {
+                           "--loop --wav o.wav x.mod", "--tracker x.mod", "--tracker amigo x.mod",
+                           "--tracker PC x.mod", "--as-demo --tracker pc x.mod"}) {
     SCOPED_TRACE(args);
     const run_result r = run(args);
     EXPECT_EQ(r.status, 2);
@@ -256,6 +258,24 @@ TEST(ModplayProgram, without_a_sound_device_it_says_so_and_plays_silently) {
   EXPECT_NE(r.err.find("modplay: no sound device could be opened ("), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("); playing silently\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.rfind("silent.mod  ", 0), 0u) << r.out;
+}
+
+// --tracker changes what a module with notes above B-3 sounds like; auto
+// follows its evidence (such notes: the PC trackers' rules).
+TEST(ModplayProgram, tracker_rules_change_how_notes_above_b3_sound) {
+  fx::module m = tiny();
+  m.cell(0, 0, 0, 1, 107, 0, 0);  // C-4
+  const std::string path = write_file("high.mod", m.bytes());
+  std::string hash[3];
+  const char *choice[3] = {"auto", "amiga", "pc"};
+  for (int k = 0; k < 3; k++) {
+    const std::string wav = temp_dir() + "/high_" + choice[k] + ".wav";
+    ASSERT_EQ(run(std::string("--tracker ") + choice[k] + " --wav " + wav + " " + path).status, 0);
+    std::ifstream in(wav, std::ios::binary);
+    hash[k] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(hash[0], hash[2]);
+  EXPECT_NE(hash[1], hash[2]);
 }
 
 }  // namespace

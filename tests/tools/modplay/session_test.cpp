@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -342,12 +343,74 @@ TEST_F(Modplay, info_lists_title_format_length_orders_and_samples) {
                                "\n"
                                "title     test module\n"
                                "format    M.K., 4 channels\n"
+                               "rules     amiga: C-1..B-3, periods 113..856, a new tempo from the next tick "
+                               "(an Amiga tracker's format id, every note in C-1..B-3)\n"
                                "length    23.04 s (1152 ticks, format reading)\n"  // 3 x 64 x 6 x 882
                                "orders    3, restart 1: 0 1 1\n"
                                "samples   number, name, length in bytes, volume, finetune, loop start + length\n"
                                "   1                           1000  64  +0\n"
                                "   2  bass.                      64  32  -1  16 + 32\n";
   EXPECT_EQ(info, expected);
+}
+
+// ---- Modules of other trackers ------------------------------------------------
+
+// A 15-sample Soundtracker module: read, widened and played in both
+// readings; its timer byte sets the ProTracker reading's tick (the demo's
+// ticks stay 882 samples).
+TEST_F(Modplay, a_fifteen_sample_module_plays_in_both_readings_at_its_timer) {
+  fx::module m = tiny(1, 1);
+  m.samples[3] = {512, 0, 50, 100, 200};
+  m.cell(0, 0, 2, 3, 428, 0, 0);
+  struct {
+    int timer;
+    int64_t tick;  // samples, from (240 - timer) x 122 counts of 709379 Hz
+  } cases[] = {{120, 882}, {64, 1334}, {150, 682}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.timer);
+    module_file f;
+    ASSERT_EQ(read_module(write_file("st.mod", m.fifteen_sample_bytes(c.timer)), f), "");
+    EXPECT_TRUE(f.fifteen);
+    EXPECT_EQ(f.evidence.rules, tracker_rules::amiga);
+    EXPECT_EQ(measure_song(f, true, 0).samples, 64 * 6 * c.tick);
+    EXPECT_EQ(measure_song(f, false, 0).samples, 64 * 6 * 882);
+    for (bool format : {true, false}) {
+      ASSERT_TRUE(load_module(f, format, 0));
+      render_state st;
+      const std::vector<int16_t> pcm = render_all(st);
+      EXPECT_TRUE(std::any_of(pcm.begin(), pcm.end(), [](int16_t x) { return x != 0; })) << format;
+    }
+    const std::string info = module_info(f, measure_song(f, true, 0), true);
+    EXPECT_NE(info.find("format    15 samples (Soundtracker, no id), 4 channels, timer " + std::to_string(c.timer)),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("   3                            512  50  +0  100 + 200"), std::string::npos) << info;
+  }
+}
+
+// The rules --info names, by the module's evidence or by --tracker.
+TEST_F(Modplay, info_names_the_rules_and_what_chose_them) {
+  fx::module six(6, 1);
+  std::memcpy(six.id, "6CHN", 4);
+  six.samples[1].length = 100;
+  struct {
+    const fx::module *m;
+    tracker_choice choice;
+    const char *line;
+  } cases[] = {
+      {&six, tracker_choice::automatic, "rules     pc: notes as written, every period at its speed, a new tempo at once "
+                                        "(a PC tracker's format id)\n"},
+      {&six, tracker_choice::amiga, "rules     amiga: C-1..B-3, periods 113..856, a new tempo from the next tick "
+                                    "(--tracker)\n"},
+  };
+  for (const auto &c : cases) {
+    module_file f;
+    ASSERT_EQ(read_module(write_file("six.mod", c.m->bytes()), f), "");
+    reading how;
+    how.tracker = c.choice;
+    const std::string info = module_info(f, measure_song(f, how, 0), how);
+    EXPECT_NE(info.find(c.line), std::string::npos) << info;
+  }
 }
 
 }  // namespace
