@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,9 +56,11 @@ int8_t wave_byte(int wave, int k) {
 struct fixture {
   fx::module m;
   int wave[32] = {};  // waveform of each sample number, 0: the default fill
-  explicit fixture(int patterns = 1) : m(4, patterns) {
+  int timer = -1;     // 0..255: written as a 15-sample module with this timer byte
+  explicit fixture(int patterns = 1, int channels = 4, const char *id = "M.K.") : m(channels, patterns) {
     m.songlen = patterns;
     for (int p = 0; p < patterns; p++) m.order[p] = uint8_t(p);
+    std::memcpy(m.id, id, 4);
   }
   // Sample s: length and loop in bytes (looplen 0: one-shot), waveform w.
   void sample(int s, int length, int loopstart, int looplen, int w, int volume = 64, int finetune = 0) {
@@ -83,9 +86,9 @@ struct fixture {
   // Ends the song after row: a jump back to order 0 (the song repeats there).
   void end_after(int row, int pattern = 0) { m.cell(pattern, row, 3, 0, 0, 0xB, 0); }
   std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> b = m.bytes();
-    size_t at = pt_mod_header_size + m.cells.size();
-    for (int s = 1; s <= 31; s++) {
+    std::vector<uint8_t> b = timer >= 0 ? m.fifteen_sample_bytes(timer) : m.bytes();
+    size_t at = (timer >= 0 ? st_mod_header_size : pt_mod_header_size) + m.cells.size();
+    for (int s = 1; s <= (timer >= 0 ? 15 : 31); s++) {
       if (wave[s])
         for (int k = 0; k < m.samples[s].length; k++) b[at + k] = uint8_t(wave_byte(wave[s], k));
       at += size_t(m.samples[s].length);
@@ -459,6 +462,35 @@ std::vector<behaviour> all_behaviours() {
          f.cell(0, 0, 5, "C-2", 0, 0);
          f.cell(2, 0, 4, "C-2", 0x3, 0x01);  // the note does not start: the loop follows the silent word
          f.end_after(3);
+       }},
+      // ---- Modules of other trackers
+      {"pc_made_notes_above_b3_play_as_written",
+       [](fixture &f) {
+         standard_samples(f);
+         const char *tune[] = {"C-3", "C-4", "E-4", "G-4", "B-4", "G-4", "E-4", "C-4"};
+         for (int r = 0; r < 8; r++) f.cell(2 * r, 0, 1, tune[r], 0, 0);
+         f.cell(0, 1, 2, "C-2", 0, 0);
+         f.end_after(15);
+       }},
+      {"six_channels_change_tempo_at_once",
+       [](fixture &f) {
+         f = fixture(2, 6, "6CHN");
+         standard_samples(f);
+         f.cell(0, 4, 0, "---", 0xF, 0x61, 0);  // tempo 97 on each pattern's first row...
+         f.cell(0, 4, 0, "---", 0xF, 0xC2, 1);  // ...and 194
+         f.cell(1, 5, 0, "---", 0xF, 0x90, 0);  // tempo 144 on row 1
+         for (int p = 0; p < 2; p++)
+           for (int r = 0; r < 64; r += 4) f.cell(r, (r / 4) % 6 == 4 ? 0 : (r / 4) % 6, 3, "C-2", 0, 0, p);
+       }},
+      {"fifteen_sample_module_at_its_timer_with_loop_starts_in_bytes",
+       [](fixture &f) {
+         f.timer = 64;  // (240 - 64) x 122 counts of the CIA clock: 1334 samples a tick
+         f.sample(1, 4096, 0, 4096, 1);
+         f.sample(2, 4096, 1000, 512, 4, 32);  // the loop from byte 1000, in the 4-byte cycles (word 1000 would be byte 2000, in the 8-byte ones)
+         f.cell(0, 0, 1, "C-2", 0, 0);  // one channel: no beating between two voices' phases
+         f.cell(16, 0, 2, "G-2", 0, 0);
+         f.cell(32, 0, 2, "C-3", 0, 0);
+         f.cell(48, 0, 1, "E-2", 0xC, 0x20);
        }},
       {"swap_through_an_empty_slot",
        [](fixture &f) {
