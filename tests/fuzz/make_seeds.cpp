@@ -81,6 +81,21 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> modules() {
     m.cell(0, 63, 31, 0, 0, 0xC, 0x7F);
     out.push_back({"wide_32ch", m.bytes()});
   }
+  {
+    fx::module m = base(4, 1);  // notes above B-3 and a slide past them: the PC trackers' rules
+    m.cell(0, 0, 0, 1, 107, 0x1, 0x20);
+    m.cell(0, 1, 1, 1, 57, 0x0, 0xC7);
+    m.cell(0, 2, 2, 1, 113, 0x3, 0xFF);
+    m.cell(0, 3, 3, 0, 0, 0xF, 0x90);
+    out.push_back({"pc_notes", m.bytes()});
+  }
+  for (int timer : {120, 64}) {  // 15-sample modules: the default timer and a slow one
+    fx::module m = base(4, 2);
+    m.samples[2] = {600, 0, 64, 301, 200, -1};  // no finetune; the loop start in bytes in this layout
+    m.cell(0, 0, 0, 2, 428, 0x0, 0x37);
+    m.cell(1, 5, 1, 1, 856, 0x2, 0x03);
+    out.push_back({"fifteen_samples_" + std::to_string(timer), m.fifteen_sample_bytes(timer)});
+  }
   return out;
 }
 
@@ -117,6 +132,7 @@ int main(int argc, char **argv) {
     // Both readings; from the start, and from position 1 with a jump to 0.
     write(out + "/replay/" + name + "_format", {0xFF, 0x00, 0xFF, 0x00}, bytes);
     write(out + "/replay/" + name + "_demo", {0xFE, 0x81, 0x20, 0x00}, bytes);
+    write(out + "/replay/" + name + "_format_pc", {0xFF, 0x00, 0xFF, 0x80}, bytes);
     write(out + "/songend/" + name + "_format", {0x00, 0x00}, bytes);
     write(out + "/songend/" + name + "_demo_loop", {0x07, 0x00}, bytes);
     // Every file at its layout's size, a frame in the middle of the demo.

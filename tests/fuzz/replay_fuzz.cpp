@@ -9,7 +9,8 @@
 //   byte 1: order position to start at (a jump before the first tick) when
 //           bit 7 is set, the low 7 bits give it
 //   byte 2: tick at which to jump, 255 = no jump
-//   byte 3: order position jumped to, 0..127 (low 7 bits)
+//   byte 3: order position jumped to, 0..127 (low 7 bits); bit 7 = the PC
+//           trackers' rules in the ProTracker reading (else the Amiga's)
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +27,9 @@ namespace {
 
 // The ProTracker replayer, one tick at a time, each tick mixed in pieces of
 // uneven lengths; the jump after its tick.
-void play_protracker(const parsed_module &m, int ticks, bool start_set, int start, int jump_tick, int jump_to) {
-  protracker_init(m);
+void play_protracker(const parsed_module &m, tracker_rules rules, int ticks, bool start_set, int start, int jump_tick,
+                     int jump_to) {
+  protracker_init(m, rules);
   amiga_set_layout(70, true);
   if (start_set) protracker_jump(start);
   static int16_t out[2 * 4096];
@@ -80,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static parsed_module parsed;
   if (accurate) {
     if (*parse_module(module, module_size, parsed) == 0)
-      play_protracker(parsed, ticks, start_set, start, jump_tick, jump_to);
+      play_protracker(parsed, data[3] & 0x80 ? tracker_rules::pc : tracker_rules::amiga, ticks, start_set, start,
+                      jump_tick, jump_to);
   } else if (mzx_get(module, module_size)) {
     play_demo(ticks, start_set, start, jump_tick, jump_to);
   }
