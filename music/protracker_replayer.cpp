@@ -47,8 +47,8 @@ constexpr int period_top = 113;
 constexpr int period_bottom = 856;
 constexpr int pc_period_top = 28;
 constexpr int pc_period_bottom = 3424;
-int slide_top() { return rules == tracker_rules::amiga ? period_top : pc_period_top; }
-int slide_bottom() { return rules == tracker_rules::amiga ? period_bottom : pc_period_bottom; }
+int slide_top() { return rules == tracker_rules::pc ? pc_period_top : period_top; }
+int slide_bottom() { return rules == tracker_rules::pc ? pc_period_bottom : period_bottom; }
 
 // Entry k of the format's period table read as one array of 16 rows of 37
 // (36 notes from C-1 to B-3 and a 0 after them), as an arpeggio reads past a
@@ -435,6 +435,12 @@ void play_cell(int ch, const uint8_t *cell) {
   c.cell_note = cell[1];
   c.cmd = cell[2];
   c.par = cell[3];
+  if (rules == tracker_rules::soundtracker) {
+    if (c.cmd == 0xF) c.par &= 15;  // st: the speed is the parameter's low nibble (no tempo command yet)
+    // st: no Exy but the filter, and a speed of 0 does nothing: such cells
+    // play as if they named no effect.
+    if (c.cmd == 0xE || (c.cmd == 0xF && c.par == 0)) c.cmd = c.par = 0;
+  }
   if (c.cell_sample) take_sample(ch, c.cell_sample);
   if (c.cell_note >= pt_notes) {
     first_tick_effect(ch);
@@ -512,7 +518,7 @@ void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer) {
   amiga_reset(output_rate);
   // Periods below 113 play at 113 on the Amiga; the PC trackers play every
   // period the mixer can step at its own speed.
-  amiga_set_fastest_period(r == tracker_rules::amiga ? period_top : 1);
+  amiga_set_fastest_period(r == tracker_rules::pc ? 1 : period_top);
   speed = 6;
   tempo = 125;
   timer_tick = timer;

@@ -55,7 +55,11 @@ struct protracker_channel {
 //         Notes as written, C-0..B-5 of the period table, slides within
 //         that table's ends, every period at its own speed, a new tempo from
 //         the tick that sets it.
-enum class tracker_rules { amiga, pc };
+//  soundtracker: the Amiga's, as the trackers before ProTracker played a
+//         15-sample module: Fxx sets the speed to its low nibble alone (no
+//         tempo command yet; 0 does nothing), Exy commands do nothing (they
+//         had only the filter), the tick paced by the module's timer byte.
+enum class tracker_rules { amiga, pc, soundtracker };
 struct rules_evidence {
   tracker_rules rules = tracker_rules::amiga;
   const char *why = "";  // the evidence, a few words

@@ -499,6 +499,30 @@ TEST_F(ProTrackerReplayer, a_pattern_break_beside_a_loop_end_leaves_and_keeps_th
   EXPECT_EQ(rows(7), (std::vector<int>{0, 1, 100, 101, 100, 101, 102}));
 }
 
+// The Soundtrackers' speed command: the parameter's low nibble, 0 doing
+// nothing; no tempo command and no Exy (a row delay here) yet.
+TEST_F(ProTrackerReplayer, soundtracker_rules_take_the_speeds_low_nibble_and_no_extended_commands) {
+  struct {
+    int cmd, par;
+    tracker_rules rules;
+    std::vector<int> rows;  // row played on each of 8 ticks
+  } cases[] = {
+      {0xF, 0x12, tracker_rules::soundtracker, {0, 0, 1, 1, 2, 2, 3, 3}},  // speed 2
+      {0xF, 0x12, tracker_rules::amiga, {0, 0, 0, 0, 0, 0, 0, 0}},         // speed 18
+      {0xF, 0x20, tracker_rules::soundtracker, {0, 0, 0, 0, 0, 0, 1, 1}},  // nothing: speed 6
+      {0xE, 0xE1, tracker_rules::soundtracker, {0, 0, 0, 0, 0, 0, 1, 1}},  // no row delay
+      {0xE, 0xE1, tracker_rules::amiga, {0, 0, 0, 0, 0, 0, 0, 0}},         // the row twice
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.par + 256 * int(c.rules));
+    fx::module m(4, 1);
+    m.samples[1].length = 1000;
+    m.cell(0, 0, 0, 1, 428, c.cmd, c.par);
+    load(m, c.rules);
+    EXPECT_EQ(rows(8), c.rows);
+  }
+}
+
 TEST_F(ProTrackerReplayer, a_restart_position_past_the_song_length_restarts_at_0) {
   fx::module m = two_positions();
   m.restart = 5;

@@ -140,7 +140,7 @@ std::string check_module(module_file &m) {
   std::vector<uint8_t> copy = m.bytes;
   parsed_module p;
   if (*parse_module(copy.data(), copy.size(), p) == 0) m.evidence = tracker_rules_of(&m.bytes[pt_mod_id_at], p);
-  if (m.fifteen) m.evidence.why = "a 15-sample Soundtracker module, every note in C-1..B-3";
+  if (m.fifteen) m.evidence = {tracker_rules::soundtracker, "a 15-sample module"};
   return "";
 }
 
@@ -214,10 +214,12 @@ std::string module_info(const module_file &m, const song_length &len, const read
     std::snprintf(line, sizeof line, "format    %.4s, %d channels\n", reinterpret_cast<const char *>(id),
                   pt_channels_for_id(id));
   out += line;
-  const bool amiga = rules_for(m, how.tracker) == tracker_rules::amiga;
-  if (how.format) std::snprintf(line, sizeof line, "rules     %s (%s)\n",
-                amiga ? "amiga: C-1..B-3, periods 113..856, a new tempo from the next tick"
-                      : "pc: notes as written, every period at its speed, a new tempo at once",
+  const char *rules_text[] = {
+      "amiga: C-1..B-3, periods 113..856, a new tempo from the next tick",
+      "pc: notes as written, every period at its speed, a new tempo at once",
+      "soundtracker: the amiga rules, Fxx speed only, no Exy, ticks by the timer",
+  };
+  if (how.format) std::snprintf(line, sizeof line, "rules     %s (%s)\n", rules_text[int(rules_for(m, how.tracker))],
                 how.tracker == tracker_choice::automatic ? m.evidence.why : "--tracker");
   if (how.format) out += line;
   std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s)\n", double(len.samples) / output_rate,

@@ -482,7 +482,7 @@ std::vector<behaviour> all_behaviours() {
          for (int p = 0; p < 2; p++)
            for (int r = 0; r < 64; r += 4) f.cell(r, (r / 4) % 6 == 4 ? 0 : (r / 4) % 6, 3, "C-2", 0, 0, p);
        }},
-      {"fifteen_sample_module_at_its_timer_with_loop_starts_in_bytes",
+      {"fifteen_sample_module_at_its_timer_and_speeds_with_loop_starts_in_bytes",
        [](fixture &f) {
          f.timer = 64;  // (240 - 64) x 122 counts of the CIA clock: 1334 samples a tick
          f.sample(1, 4096, 0, 4096, 1);
@@ -491,6 +491,8 @@ std::vector<behaviour> all_behaviours() {
          f.cell(16, 0, 2, "G-2", 0, 0);
          f.cell(32, 0, 2, "C-3", 0, 0);
          f.cell(48, 0, 1, "E-2", 0xC, 0x20);
+         f.cell(8, 1, 0, "---", 0xF, 0x13);   // speed 3: the low nibble alone
+         f.cell(40, 1, 0, "---", 0xE, 0xE3);  // no row delay in their trackers
        }},
       {"swap_through_an_empty_slot",
        [](fixture &f) {

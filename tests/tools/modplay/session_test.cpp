@@ -371,7 +371,7 @@ TEST_F(Modplay, a_fifteen_sample_module_plays_in_both_readings_at_its_timer) {
     module_file f;
     ASSERT_EQ(read_module(write_file("st.mod", m.fifteen_sample_bytes(c.timer)), f), "");
     EXPECT_TRUE(f.fifteen);
-    EXPECT_EQ(f.evidence.rules, tracker_rules::amiga);
+    EXPECT_EQ(f.evidence.rules, tracker_rules::soundtracker);
     EXPECT_EQ(measure_song(f, true, 0).samples, 64 * 6 * c.tick);
     EXPECT_EQ(measure_song(f, false, 0).samples, 64 * 6 * 882);
     for (bool format : {true, false}) {
