@@ -44,16 +44,13 @@ bool wait_first_row() {
 heard_clock heard;
 int64_t heard_sample(int32_t ahead_us) { return heard.at(ahead_us); }
 
-// Output delay in microseconds: the one the command line or
-// ULVENRAK_AUDIO_LATENCY gives, else the device's estimate for the block
-// that the callback has got.
-int32_t output_delay_us(const demo_options &options) {
+// The delay a device adds after the queue that the callbacks show, in
+// microseconds: the one the command line or ULVENRAK_AUDIO_LATENCY gives,
+// else 0 (SDL 1.2 cannot tell it).
+int32_t device_delay_us(const demo_options &options) {
   int32_t ms = options.audio_latency_ms;
   if (ms < 0) ms = audio_latency_from_env(std::getenv("ULVENRAK_AUDIO_LATENCY"));
-  if (ms >= 0) return ms * 1000;
-  mzx_block newest;
-  const int32_t block = mzx_recent_blocks(&newest, 1) == 1 ? int32_t(newest.samples) : 2048;
-  return sd_dsp16_output_delay_us(block);
+  return ms > 0 ? ms * 1000 : 0;
 }
 
 // What the display offers, asked before the first SDL_SetVideoMode (which
@@ -131,7 +128,7 @@ int main(int argc, char **argv) {
   loop.scale = mode.scale;
   loop.start_ticks = SDL_GetTicks();
   if (heard_device) {
-    heard.delay_us = output_delay_us(options);
+    heard.delay_us = device_delay_us(options);
     loop.heard_sample = heard_sample;
   }
   while (frame_pass(loop)) {

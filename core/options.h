@@ -25,7 +25,8 @@ struct demo_options {
 // exactly video_flags_for's and everything else is ignored. With one of them
 // the arguments are options: "-w" toggles full screen (as does the name),
 // "--scale N" or "--scale=N" sets the scale, "--audio-latency MS" (or
-// "--audio-latency=MS") the sound device's output delay, and anything else
+// "--audio-latency=MS") the delay the sound device adds after the sound
+// server, and anything else
 // is an error.
 demo_options parse_demo_options(int argc, const char *const *argv);
 

@@ -63,16 +63,6 @@ bool sd_dsp16_silent() {
   return SDL_AudioDriverName(name, sizeof name) && std::strcmp(name, "dummy") == 0;
 }
 
-int32_t sd_dsp16_output_delay_us(int32_t block_samples) {
-  // Two blocks: SDL's drivers keep the device's buffer full, so when the
-  // callback returns its block waits behind the ones queued before it. With
-  // SDL's PulseAudio driver the stream holds three blocks (its buffer
-  // latency) including the new one; what a sound card adds after the server
-  // (the sink's own latency) is not known through SDL and not counted.
-  constexpr int64_t blocks = 2;
-  return int32_t(blocks * block_samples * 1000000 / sd_dsp16_rate);
-}
-
 const SDL_AudioSpec &sd_dsp16_request() { return sd_dsp16_spec; }
 void sd_dsp16_reset() {
   sd_dsp16_rate = 44100;

@@ -21,14 +21,6 @@ bool sd_fall_back_to_dummy(const char *program, const char *what);
 // driver: the callback runs at the device's pace into nowhere).
 bool sd_dsp16_silent();
 
-// Estimated output delay of the open device: microseconds from the return of
-// the callback that mixed a block of block_samples samples to that block's
-// first sample being heard. SDL 1.2 cannot be asked for it; its drivers keep
-// a fixed number of blocks queued in the sound server or device, so it is
-// counted in the block the callback really gets (which may differ from the
-// 2048 samples asked for).
-int32_t sd_dsp16_output_delay_us(int32_t block_samples);
-
 // The request last handed to SDL_OpenAudio (tests).
 const SDL_AudioSpec &sd_dsp16_request();
 // Program-start state: rate 44100, empty request (tests).

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +196,14 @@ int main(int argc, char **argv) {
     }
   });
 
+  // The recorder's stream asks the sink for its small latency: the program
+  // starts once the recorder delivers, so that the sink plays at that
+  // latency from the program's first sound on.
+  while (rec.count == 0) {
+    int status;
+    if (waitpid(rec_pid, &status, WNOHANG) == rec_pid) die("the recorder ended before it recorded anything");
+    std::this_thread::yield();
+  }
   const pid_t pid = spawn(program, nullptr);
   // Watch the screen until the song has been heard for `seconds` (counted
   // from the recording's first sound) or the program has ended.
@@ -229,26 +238,52 @@ int main(int argc, char **argv) {
   reader.join();
   waitpid(rec_pid, nullptr, 0);
 
-  // Align the recording with the capture's sound: the offset that makes the
-  // most samples equal over 0.5 s from the first sound, searched 64 samples
-  // around the first sound of each.
+  // Align the recording with the capture's sound, 0.1 s at a time: each
+  // piece is where the same samples (within 1) are found, from 64 samples
+  // before the last piece's place to 2 s after it (a gap in the sound, an
+  // underrun, only delays what follows). The first piece is looked for
+  // around the first sound.
+  const std::vector<int16_t> &r = rec.samples;
   size_t w0 = 0;
   while (w0 < sound.samples.size() && sound.samples[w0] == 0) w0++;
-  const std::vector<int16_t> &r = rec.samples;
-  const long start = long(first_sound) - 1 - long(w0);
-  long best_off = 0, best_equal = -1;
-  const size_t span = rate / 2;
-  for (long off = start - 64; off <= start + 64; off++) {
-    long equal = 0;
-    for (size_t n = w0; n < w0 + span && n < sound.samples.size(); n++) {
+  constexpr size_t piece = rate / 10;
+  auto matches = [&](size_t w, long off) {
+    for (size_t n = w; n < w + piece; n++) {
       const long m = long(n) + off;
-      if (m >= 0 && size_t(m) < r.size() && std::abs(r[size_t(m)] - sound.samples[n]) <= 1) equal++;
+      if (m < 0 || size_t(m) >= r.size() || std::abs(r[size_t(m)] - sound.samples[n]) > 1) return false;
     }
-    if (equal > best_equal) { best_equal = equal; best_off = off; }
+    return true;
+  };
+  auto loud = [&](size_t w) {
+    size_t count = 0;
+    for (size_t n = w; n < w + piece; n++) count += std::abs(sound.samples[n]) > 64;
+    return count > piece / 4;
+  };
+  const size_t sound_end = std::min(sound.samples.size(), size_t(seconds * rate)) - piece;
+  std::vector<long> offset_of;  // per piece from w0
+  long off = long(first_sound) - 1 - long(w0) - 64, gaps = 0, lost = 0;
+  double gap_ms = 0;
+  for (size_t w = w0; w < sound_end; w += piece) {
+    if (loud(w)) {
+      long found = LONG_MIN;
+      for (long d = off - 64; d <= off + 2 * rate && found == LONG_MIN; d++)
+        if (matches(w, d)) found = d;
+      if (found == LONG_MIN) {
+        lost++;
+      } else {
+        if (!offset_of.empty() && found > off + 64) { gaps++; gap_ms += double(found - off) * 1000 / rate; }
+        off = found;
+      }
+    }
+    offset_of.push_back(off);
   }
-  std::printf("sound: recording aligned to the capture at offset %ld samples, %ld of %zu samples equal\n",
-              best_off, best_equal, span);
-  if (best_equal < long(span) * 9 / 10) die("the recorded sound is not the capture's sound");
+  std::printf("sound: the recording holds the capture's sound in %zu pieces of 0.1 s, %ld not found, "
+              "%ld gaps of %.0f ms in all\n", offset_of.size(), lost, gaps, gap_ms);
+  if (lost * 10 > long(offset_of.size())) die("the recorded sound is not the capture's sound");
+  auto offset_at = [&](size_t sample) {
+    const size_t j = sample < w0 ? 0 : std::min(offset_of.size() - 1, (sample - w0) / piece);
+    return offset_of[j];
+  };
 
   // Each picture: the capture frame that shows the same, looked for within
   // 1 s of the frame whose sound is heard when the picture appears. A
@@ -262,7 +297,11 @@ int main(int argc, char **argv) {
   long last_k = -1;
   FILE *log = std::getenv("SYNC_WATCH_LOG") ? std::fopen(std::getenv("SYNC_WATCH_LOG"), "w") : nullptr;
   for (const seen &p : pictures) {
-    const double heard_frame = ((p.t - rec.base) * rate - double(best_off)) / samples_per_frame;
+    // The capture's sample heard at p.t (the recording's sample there, less
+    // the offset of the piece it lies in).
+    const double m = (p.t - rec.base) * rate;
+    const double s0 = std::max(0.0, m - double(offset_of.front()));
+    const double heard_frame = (m - double(offset_at(size_t(s0)))) / samples_per_frame;
     auto it = frame_of.find(p.hash);
     if (log) std::fprintf(log, "%.2f %s\n", heard_frame, it == frame_of.end() ? "unknown" : "known");
     if (it == frame_of.end()) { unknown++; continue; }
@@ -278,7 +317,7 @@ int main(int argc, char **argv) {
     if (runs != 1) { ambiguous += runs > 1; continue; }
     if (k <= last_k || size_t(k) >= end_frame) continue;
     last_k = k;
-    const double heard = rec.base + double(k * samples_per_frame + best_off) / rate;
+    const double heard = rec.base + double(k * samples_per_frame + offset_at(size_t(k) * samples_per_frame)) / rate;
     leads.push_back((heard - p.t) * 1000);
   }
   std::vector<double> sizes;

@@ -90,33 +90,57 @@ TEST_F(History, blocks_are_recorded_only_with_a_clock_newest_first) {
   EXPECT_EQ(mzx_samples_mixed(), 0u);
 }
 
-// Blocks of 1024 samples (23220 us); the newest first.
-TEST(HeardSample, largest_guess_of_the_blocks_wins_and_never_past_the_mixed) {
-  const mzx_block steady[] = {{200000, 3072, 1024}, {176780, 2048, 1024}, {153560, 1024, 1024}};
-  const mzx_block late_newest[] = {{210000, 3072, 1024}, {176780, 2048, 1024}};
-  const mzx_block wrapped[] = {{4294967000u, 1024, 1024}};  // the us clock wraps 296 us later
+// Blocks of 1024 samples (23220 us at 44100 Hz), the first mixed at
+// 1000000 us; 441 samples are 10 ms.
+TEST(HeardClock, the_tightest_bound_of_the_blocks_is_what_is_heard) {
   const struct {
     const char *what;
-    const mzx_block *blocks;
-    int count;
-    uint32_t mixed, now_us;
+    std::vector<mzx_block> blocks;
     int32_t delay_us;
+    uint32_t now_us, mixed;
     int64_t expected;
   } cases[] = {
-      {"no block yet: a second before the first sample", nullptr, 0, 0, 0, 0, -44100},
-      {"the newest block's first sample, just heard", steady, 3, 4096, 200000, 0, 3072},
-      {"10 ms later: 441 samples on", steady, 3, 4096, 210000, 0, 3072 + 441},
-      {"46439 us of delay: two blocks back", steady, 3, 4096, 200000, 46439, 3072 - 2048},
-      {"still on its way: below the block", steady, 3, 4096, 200000, 10000, 3072 - 441},
-      {"past everything mixed: the sound stalls there", steady, 3, 4096, 400000, 0, 4096},
-      {"a late callback loses to the one before it", late_newest, 2, 4096, 210000, 0,
-       2048 + (210000 - 176780) * 44100 / 1000000},
-      {"microseconds wrap", wrapped, 1, 2048, 10000, 0, 1024 + (10000 + 296) * 44100 / 1000000},
+      {"no block yet: a second before the first sample", {}, 0, 1000000, 0, -44100},
+      {"the first block plays as its callback returns", {{1000000, 0, 1024}}, 0, 1000000, 1024, 0},
+      {"10 ms later", {{1000000, 0, 1024}}, 0, 1010000, 1024, 441},
+      {"past everything mixed: the sound stalls there", {{1000000, 0, 1024}}, 0, 1100000, 1024, 1024},
+      // Three callbacks back to back: a queue 3072 samples deep, and at
+      // least 0 samples heard when the third returned.
+      {"a start-up burst fills the queue: the lower bound follows the last block",
+       {{1000200, 2048, 1024}, {1000100, 1024, 1024}, {1000000, 0, 1024}}, 0, 1010000, 3072,
+       (1010000 - 1000200) * 44100 / 1000000},
+      // Two back to back (depth 2048), then one that waited: block 1 says at
+      // least 0 heard at 1000100.
+      {"a late callback with the queue still holding more: the earlier block's bound",
+       {{1040000, 2048, 1024}, {1000100, 1024, 1024}, {1000000, 0, 1024}}, 0, 1050000, 3072,
+       int64_t(1050000 - 1000100) * 44100 / 1000000},
+      {"after the queue ran dry the next block plays as it comes",
+       {{1100000, 1024, 1024}, {1000000, 0, 1024}}, 0, 1110000, 2048, 1024 + 441},
+      {"the device's own delay", {{1000000, 0, 1024}}, 10000, 1020000, 1024, 441},
+      {"before the device's delay has passed", {{1000000, 0, 1024}}, 10000, 1000000, 1024, -441},
+      {"microseconds wrap", {{4294967000u, 0, 1024}}, 0, 10000, 1024, (10000 + 296) * 44100 / 1000000},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(heard_sample_from(c.blocks, c.count, c.mixed, c.now_us, c.delay_us), c.expected);
+    heard_clock clock;
+    clock.delay_us = c.delay_us;
+    clock.add(c.blocks.data(), int(c.blocks.size()));
+    EXPECT_EQ(clock.estimate(c.now_us, c.mixed), c.expected);
   }
+}
+
+TEST(HeardClock, never_steps_back_when_a_tighter_bound_comes_late) {
+  heard_clock clock;
+  // Block 1 waited (23 ms): a queue of one block; 30 ms after the first
+  // block, 1323 samples heard (the first block's bound).
+  const mzx_block first[] = {{1023000, 1024, 1024}, {1000000, 0, 1024}};
+  clock.add(first, 2);
+  EXPECT_EQ(clock.estimate(1030000, 2048), 1323);
+  // The queue had run dry: a block after a gap shows less heard.
+  const mzx_block late[] = {{1080000, 2048, 1024}};
+  clock.add(late, 1);
+  EXPECT_EQ(clock.estimate(1040000, 3072), 1323);  // held, not back
+  EXPECT_EQ(clock.estimate(1090000, 3072), 2048 + 441);  // on from the new bounds
 }
 
 // A writer pushes records whose three words belong together while readers
@@ -125,13 +149,14 @@ TEST(CallbackThreads, history_records_are_never_torn) {
   static record_ring<8> ring;  // small, so the writer laps the readers often
   ring.clear();
   constexpr uint32_t records = 2000000;
-  std::atomic<bool> done{false};
+  std::atomic<bool> reading{false}, done{false};
   std::thread writer([&] {
+    while (!reading) std::this_thread::yield();  // overlap with the reads below
     for (uint32_t i = 0; i < records; i++) ring.push(i, i * 3u, ~i);
     done = true;
   });
   long read = 0, torn = 0;
-  do {
+  auto read_newest = [&] {
     const uint32_t count = ring.count();
     for (uint32_t k = 0; k < 8 && k < count; k++) {
       record_ring<8>::record r;
@@ -139,8 +164,11 @@ TEST(CallbackThreads, history_records_are_never_torn) {
       read++;
       if (r[0] != count - 1 - k || r[1] != r[0] * 3u || r[2] != ~r[0]) torn++;
     }
-  } while (!done);
+  };
+  reading = true;
+  while (!done) read_newest();
   writer.join();
+  read_newest();  // the writer has stopped: the last 8 records are whole
   EXPECT_EQ(torn, 0) << "of " << read;
   EXPECT_GT(read, 0);
 }

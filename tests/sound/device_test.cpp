@@ -48,12 +48,9 @@ class Device : public ::testing::Test {
   }
 };
 
-TEST_F(Device, dummy_driver_is_silent_and_the_delay_counts_two_blocks) {
+TEST_F(Device, only_the_dummy_driver_is_silent) {
   ASSERT_EQ(sd_dsp16_init(44100, 0, 0), 1);
   EXPECT_EQ(sd_dsp16_silent(), driver == "dummy");
-  // Two blocks at 44100 Hz: 1024 samples 46439 us, 2048 samples 92879 us.
-  EXPECT_EQ(sd_dsp16_output_delay_us(1024), 46439);
-  EXPECT_EQ(sd_dsp16_output_delay_us(2048), 92879);
 }
 
 TEST_F(Device, table_starts_null_with_empty_texts) {
