@@ -32,9 +32,10 @@ fi
 
 export ULV_REQUIRE_TOOLS=1
 # The native tests' outside programs: a virtual display and input for the
-# end-to-end tests, the reference players, the encoder, man for the manual
-# pages' tests (label package).
-ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps xmp openmpt123 ffmpeg python3 man-db
+# end-to-end tests, a sound server with a null sink for the sync test, the
+# reference players, the encoder, man for the manual pages' tests (label
+# package).
+ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps pulseaudio xmp openmpt123 ffmpeg python3 man-db
 ulv_install_sdl
 ulv_build build
 status=0

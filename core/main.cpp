@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/data.h"
 #include "core/frame_loop.h"
 #include "core/options.h"
 #include "core/palette.h"
 #include "core/screen.h"
+#include "music/heard.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "sound/sd.h"
@@ -36,6 +38,19 @@ bool wait_first_row() {
     if (uint32_t(mzx_position()) <= 100) return true;
     if (SDL_GetTicks() - start > start_wait_ms) return false;
   }
+}
+
+// The heard sound as the frame loop's clock, on a device that is heard.
+heard_clock heard;
+int64_t heard_sample(int32_t ahead_us) { return heard.at(ahead_us); }
+
+// The delay a device adds after the queue that the callbacks show, in
+// microseconds: the one the command line or ULVENRAK_AUDIO_LATENCY gives,
+// else 0 (SDL 1.2 cannot tell it).
+int32_t device_delay_us(const demo_options &options) {
+  int32_t ms = options.audio_latency_ms;
+  if (ms < 0) ms = audio_latency_from_env(std::getenv("ULVENRAK_AUDIO_LATENCY"));
+  return ms > 0 ? ms * 1000 : 0;
 }
 
 // What the display offers, asked before the first SDL_SetVideoMode (which
@@ -96,6 +111,10 @@ int main(int argc, char **argv) {
   clear_screen(screen);
   make_palette(1, 0);
 
+  // On a device that is heard, the callback records when it finishes each
+  // block, from which the frame loop tells what is being heard.
+  const bool heard_device = !sd_dsp16_silent();
+  if (heard_device) mix_clock_us = heard_now_us;
   mzx_start(50);
   if (!wait_first_row()) {
     std::fprintf(stderr, "ulvenrak: the music did not start within %u s; no working audio driver\n",
@@ -108,6 +127,10 @@ int main(int argc, char **argv) {
   loop.screen = screen;
   loop.scale = mode.scale;
   loop.start_ticks = SDL_GetTicks();
+  if (heard_device) {
+    heard.delay_us = device_delay_us(options);
+    loop.heard_sample = heard_sample;
+  }
   while (frame_pass(loop)) {
   }
   SDL_Quit();

@@ -11,6 +11,10 @@ const char demo_usage[] =
     "  -w           full screen (a program name ending in 'w' toggles it too)\n"
     "  --scale N    enlarge the picture N times, N = 1..8: a 320N x 240N window, or\n"
     "               with -w a 320N x 240N full-screen mode\n"
+    "  --audio-latency MS\n"
+    "               the delay in ms, 0..5000, that the sound device adds after the\n"
+    "               sound server (also ULVENRAK_AUDIO_LATENCY=MS; default 0): the\n"
+    "               picture waits that much longer, to show what is being heard\n"
     "  -h, --help   this text\n"
     "\n"
     "Full screen without --scale uses the display's 320x240 mode where it has one,\n"
@@ -32,6 +36,7 @@ namespace {
 
 bool is_option(const char *a) {
   return std::strcmp(a, "--scale") == 0 || std::strncmp(a, "--scale=", 8) == 0 ||
+         std::strcmp(a, "--audio-latency") == 0 || std::strncmp(a, "--audio-latency=", 16) == 0 ||
          std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0;
 }
 
@@ -44,7 +49,18 @@ int32_t parse_scale(const char *text) {
   return int32_t(v);
 }
 
+// A whole number 0..max_audio_latency_ms, or -1.
+int32_t parse_latency(const char *text) {
+  if (!text || !*text) return -1;
+  char *end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || v < 0 || v > max_audio_latency_ms) return -1;
+  return int32_t(v);
+}
+
 }  // namespace
+
+int32_t audio_latency_from_env(const char *text) { return parse_latency(text); }
 
 demo_options parse_demo_options(int argc, const char *const *argv) {
   demo_options o;
@@ -66,6 +82,14 @@ demo_options parse_demo_options(int argc, const char *const *argv) {
       o.scale = parse_scale(value);
       if (o.scale == 0) {
         o.error = std::string("--scale takes a whole number from 1 to 8, not \"") +
+                  (value ? value : "") + "\"";
+        return o;
+      }
+    } else if (std::strcmp(a, "--audio-latency") == 0 || std::strncmp(a, "--audio-latency=", 16) == 0) {
+      const char *value = a[15] == '=' ? a + 16 : (i + 1 < argc ? argv[++i] : nullptr);
+      o.audio_latency_ms = parse_latency(value);
+      if (o.audio_latency_ms < 0) {
+        o.error = std::string("--audio-latency takes a whole number of ms from 0 to 5000, not \"") +
                   (value ? value : "") + "\"";
         return o;
       }

@@ -9,12 +9,14 @@ constexpr uint32_t video_flags_window = 0x00000001;      // SDL_HWSURFACE
 constexpr uint32_t video_flags_fullscreen = 0x80000001;  // SDL_HWSURFACE | SDL_FULLSCREEN
 
 constexpr int32_t max_scale = 8;  // largest --scale: 2560x1920
+constexpr int32_t max_audio_latency_ms = 5000;  // largest --audio-latency
 
 uint32_t video_flags_for(int argc, const char *const *argv);
 
 struct demo_options {
   uint32_t flags = video_flags_window;  // as video_flags_for gives them
   int32_t scale = 0;                    // --scale N, 1..max_scale; 0 when not given
+  int32_t audio_latency_ms = -1;        // --audio-latency MS, 0..max_audio_latency_ms; -1 when not given
   bool help = false;                    // -h or --help: print demo_usage, run nothing
   std::string error;                    // not empty: the command line is wrong (says why)
 };
@@ -22,8 +24,16 @@ struct demo_options {
 // Without "--scale", "-h" or "--help" among the arguments, the flags are
 // exactly video_flags_for's and everything else is ignored. With one of them
 // the arguments are options: "-w" toggles full screen (as does the name),
-// "--scale N" or "--scale=N" sets the scale, and anything else is an error.
+// "--scale N" or "--scale=N" sets the scale, "--audio-latency MS" (or
+// "--audio-latency=MS") the delay the sound device adds after the sound
+// server, and anything else
+// is an error.
 demo_options parse_demo_options(int argc, const char *const *argv);
+
+// The output delay the environment variable ULVENRAK_AUDIO_LATENCY gives
+// (text: its value, or null when unset), in ms 0..max_audio_latency_ms; -1
+// when unset or not such a number.
+int32_t audio_latency_from_env(const char *text);
 
 extern const char demo_usage[];
 

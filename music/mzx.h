@@ -31,5 +31,36 @@ int32_t mzx_position();
 void mix_newhand(void *userdata, uint8_t *stream, int len);
 // Samples of the tick pt_play has just started: 44100 / mzx_rate.
 int32_t mzx_tick_samples();
-// mzx_rate 50 and no carry (tests).
+// mzx_rate 50, no carry, no samples mixed and an empty history.
 void mzx_reset();
+
+// ---- What is heard: the callback's history --------------------------------
+// Output samples are counted from the first one mix_newhand writes after
+// mzx_reset, in 32 bits (wrapping after 27 hours at 44100 Hz). The audio
+// thread alone writes the history; any thread reads it, without a lock and
+// never torn.
+
+// Ticks kept: 128 ticks of 882 samples, 2.56 s of output.
+constexpr uint32_t mzx_history_ticks = 128;
+// Blocks kept with the time the callback finished them.
+constexpr uint32_t mzx_history_blocks = 32;
+
+// Samples mix_newhand has written since mzx_reset.
+uint32_t mzx_samples_mixed();
+// The song position of the tick that output sample `sample` lies in: the
+// position pt_play left for the last tick starting at or before it. A sample
+// older than the history gets the oldest tick kept; before any tick,
+// mzx_position().
+int32_t mzx_position_at(int64_t sample);
+
+// One block as the callback finished it.
+struct mzx_block {
+  uint32_t end_us;        // mix_clock_us() when the callback returned
+  uint32_t first_sample;  // output sample the block starts with
+  uint32_t samples;       // its length
+};
+// Clock for the block records, microseconds (wrapping). Null: no records
+// are kept (offline rendering). The live device sets it.
+extern uint32_t (*mix_clock_us)();
+// The newest blocks, newest first, at most max of them; returns how many.
+int mzx_recent_blocks(mzx_block *out, int max);

@@ -31,7 +31,7 @@ ulv_package_what() {
     emscripten) echo "the compiler of the web page" ;;
     chromium) echo "a headless browser for the web page's tests" ;;
     firefox-esr) echo "the second headless browser for the web page's tests" ;;
-    pulseaudio) echo "a null sound device for the browser tests" ;;
+    pulseaudio) echo "a null sound device for the sync and browser tests (parec records it)" ;;
     dpkg-dev) echo "dpkg-shlibdeps, the package's library dependencies" ;;
     lintian) echo "Debian's package checker" ;;
     man-db) echo "man, the manual pages' checks" ;;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "music/mzx.h"
 #include "sound/mixer.h"
@@ -55,6 +56,11 @@ bool sd_fall_back_to_dummy(const char *program, const char *what) {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+bool sd_dsp16_silent() {
+  char name[32] = "";
+  return SDL_AudioDriverName(name, sizeof name) && std::strcmp(name, "dummy") == 0;
 }
 
 const SDL_AudioSpec &sd_dsp16_request() { return sd_dsp16_spec; }

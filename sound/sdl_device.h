@@ -17,6 +17,10 @@ int sd_dsp16_init(int rate, int unused1, int unused2);
 // started; the caller then opens its device once more.
 bool sd_fall_back_to_dummy(const char *program, const char *what);
 
+// Whether SDL's audio driver is one that nothing is heard from (its dummy
+// driver: the callback runs at the device's pace into nowhere).
+bool sd_dsp16_silent();
+
 // The request last handed to SDL_OpenAudio (tests).
 const SDL_AudioSpec &sd_dsp16_request();
 // Program-start state: rate 44100, empty request (tests).

@@ -13,3 +13,14 @@ foreach(case missing-file ends-by-itself no-sound-device window-escape window-cl
                    $<TARGET_FILE:make_fixture_data> $<TARGET_FILE:xwd_check> ${case})
   set_tests_properties(e2e.demo.${case} PROPERTIES LABELS "e2e;core" RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endforeach()
+
+# The picture in step with the sound as a viewer sees and hears it: the demo
+# on Xvfb playing to a PulseAudio null sink, the first 62 s of the song
+# (scenes 1 to 4: pictures that follow elapsed time, then ones that change
+# with the rows).
+add_executable(sync_watch ${CMAKE_CURRENT_SOURCE_DIR}/core/sync_watch.cpp)
+target_link_libraries(sync_watch PRIVATE capturelib)
+add_test(NAME sync.native
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/core/sync.sh $<TARGET_FILE:ulvenrak>
+                 $<TARGET_FILE:sync_watch> ${CMAKE_BINARY_DIR} 62)
+set_tests_properties(sync.native PROPERTIES LABELS "e2e;core;sync" RUN_SERIAL TRUE SKIP_RETURN_CODE 77)

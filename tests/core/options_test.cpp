@@ -77,6 +77,49 @@ TEST(DemoOptions, scale_and_help_join_the_switches_and_anything_else_is_an_error
   }
 }
 
+struct latency_case {
+  std::vector<const char *> argv;
+  int32_t ms;  // -1: not given
+  bool error;
+};
+
+TEST(DemoOptions, audio_latency_takes_whole_ms_up_to_5000) {
+  const latency_case cases[] = {
+      {{"ulvenrak"}, -1, false},
+      {{"ulvenrak", "--audio-latency", "0"}, 0, false},
+      {{"ulvenrak", "--audio-latency", "80"}, 80, false},
+      {{"ulvenrak", "--audio-latency=5000"}, 5000, false},
+      {{"ulvenrak", "-w", "--audio-latency", "40", "--scale", "2"}, 40, false},
+      {{"ulvenrak", "--audio-latency"}, -1, true},
+      {{"ulvenrak", "--audio-latency", "5001"}, -1, true},
+      {{"ulvenrak", "--audio-latency", "-1"}, -1, true},
+      {{"ulvenrak", "--audio-latency", "20ms"}, -1, true},
+      {{"ulvenrak", "--audio-latency="}, -1, true},
+  };
+  for (const latency_case &c : cases) {
+    std::string line;
+    for (const char *a : c.argv) line += std::string(a) + " ";
+    SCOPED_TRACE(line);
+    const demo_options o = parse_demo_options(int(c.argv.size()), c.argv.data());
+    EXPECT_EQ(!o.error.empty(), c.error) << o.error;
+    if (!c.error) {
+      EXPECT_EQ(o.audio_latency_ms, c.ms);
+    }
+  }
+}
+
+TEST(DemoOptions, latency_from_the_environment_is_read_as_the_option_is) {
+  const struct {
+    const char *text;
+    int32_t ms;
+  } cases[] = {{nullptr, -1}, {"", -1}, {"0", 0}, {"120", 120}, {"5000", 5000},
+               {"5001", -1}, {"-3", -1}, {"1.5", -1}, {"x", -1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    EXPECT_EQ(audio_latency_from_env(c.text), c.ms);
+  }
+}
+
 struct mode_case {
   bool fullscreen;
   int32_t scale;  // 0: no --scale

@@ -48,6 +48,11 @@ class Device : public ::testing::Test {
   }
 };
 
+TEST_F(Device, only_the_dummy_driver_is_silent) {
+  ASSERT_EQ(sd_dsp16_init(44100, 0, 0), 1);
+  EXPECT_EQ(sd_dsp16_silent(), driver == "dummy");
+}
+
 TEST_F(Device, table_starts_null_with_empty_texts) {
   EXPECT_TRUE(all_hooks_null());
   EXPECT_STREQ(sd_devicename, "");

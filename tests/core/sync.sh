@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The picture in step with the heard sound, judged from outside: the demo
+# plays in a 320x240 window on an Xvfb screen of that size (16 bits, kept as
+# a file) to a PulseAudio null sink of the test's own; sync_watch records the
+# sink's monitor, takes each picture as it appears on the screen, identifies
+# both against the offline capture and prints the lead of the picture over
+# the sound (median, p95, max). Fails outside +-20 ms median, 40 ms p95.
+# Usage: sync.sh ULVENRAK SYNC_WATCH BUILD_DIR SECONDS [DEMO_ARGUMENT...]
+set -u
+bin=$1 watch=$2 dir=$3 seconds=$4
+shift 4
+work=$(mktemp -d)
+xvfb_pid="" pulse_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  [ -n "$pulse_pid" ] && wait "$pulse_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../need_programs.sh"
+need_programs Xvfb pulseaudio parec
+
+# A sound server of the test's own, in a folder of its own, with one null
+# sink; ready once its socket answers (pactl waits for the connection).
+export HOME=$work XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work PULSE_RUNTIME_PATH=$work PULSE_STATE_PATH=$work
+pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+  --load="module-null-sink sink_name=ulv_null" \
+  --load="module-native-protocol-unix socket=$work/native auth-anonymous=1" 2>"$work/pulse.log" &
+pulse_pid=$!
+export PULSE_SERVER=unix:$work/native
+until pactl info >/dev/null 2>&1; do
+  kill -0 "$pulse_pid" 2>/dev/null || fail "PulseAudio did not start: $(cat "$work/pulse.log")"
+done
+
+# The screen: exactly the window's size, so the window covers it.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 320x240x16 -fbdir "$work" -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+xvfb_pid=$!
+read -r d <"$work/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulse
+
+cd "$dir" || fail "no folder $dir"
+"$watch" "$work/Xvfb_screen0" 0 24 1 "$seconds" \
+  -- parec --raw --format=s16le --rate=44100 --channels=1 --latency-msec=5 -d ulv_null.monitor \
+  -- "$bin" "$@"

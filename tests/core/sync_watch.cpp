@@ -1,0 +1,341 @@
+// Watches the demo as a viewer would and measures how far its picture runs
+// ahead of the sound being heard.
+//
+//   sync_watch FRAMEBUFFER X Y SCALE SECONDS -- RECORDER... -- PROGRAM...
+//
+// FRAMEBUFFER is the X server's screen as a file (Xvfb -fbdir, XWD format,
+// 16 or 32 bits per pixel), X Y the screen pixel where the picture's top
+// left pixel (screen row 24 of the demo) is shown, SCALE its enlargement.
+// RECORDER is a command writing what the sound server plays, 44100 Hz mono
+// signed 16-bit little-endian, to its standard output (parec on a sink's
+// monitor). PROGRAM is started after the recorder and stopped (SIGTERM)
+// once SECONDS of the song have been heard.
+//
+// Each picture is taken when it appears in the framebuffer (looked at every
+// millisecond) and identified by what it shows: the offline capture's frame
+// whose picture it equals (the capture's render loop, run here, from data/
+// in the working folder). The sound is identified in the same way: the
+// recording is aligned sample by sample to the capture's sound, and each
+// recorded sample is timed by when it arrived (the earliest arrival of all
+// chunks fixes the timing, as a late read only delays a chunk). Frame k of
+// the capture begins at its sample 1764k; the lead of a picture is the time
+// that sample is heard minus the time the picture appeared (positive: the
+// picture is early).
+//
+// Prints the count of pictures identified and the lead's median, 95th
+// percentile of its size and maximum, in ms. Exit status 0 when at least
+// half of the capture's frames in those seconds were seen, the median lies
+// within +-20 ms and the 95th percentile of the size within 40 ms; 1
+// otherwise, 2 on a usage or set-up error.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/palette.h"
+#include "tools/capture/render.h"
+
+namespace {
+
+constexpr int rate = 44100;
+
+[[noreturn]] void die(const std::string &what) {
+  std::fprintf(stderr, "sync_watch: %s\n", what.c_str());
+  std::exit(2);
+}
+
+double now_s() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// The X server's screen file, mapped: where pixel (x, y) is and what RGB565
+// value it shows (32-bit pixels cut to their top 5, 6 and 5 bits).
+struct framebuffer {
+  const uint8_t *pixels = nullptr;
+  uint32_t width = 0, height = 0, bits = 0, line = 0;
+  void open(const char *path) {
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) die(std::string("cannot open ") + path);
+    struct stat st;
+    fstat(fd, &st);
+    void *map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) die(std::string("cannot map ") + path);
+    const uint8_t *h = static_cast<const uint8_t *>(map);
+    // XWD header: header size, ..., width (4), height (5), ..., bits per
+    // pixel (11), bytes per line (12), ..., colour count (19); all big-endian.
+    const uint32_t header = be32(h), colours = be32(h + 76);
+    width = be32(h + 16);
+    height = be32(h + 20);
+    bits = be32(h + 44);
+    line = be32(h + 48);
+    if (bits != 16 && bits != 32) die("the screen is neither 16 nor 32 bits per pixel");
+    pixels = h + header + colours * 12;
+  }
+  uint16_t rgb565(uint32_t x, uint32_t y) const {
+    const uint8_t *p = pixels + size_t(y) * line + size_t(x) * (bits / 8);
+    if (bits == 16) return uint16_t(p[0] | p[1] << 8);
+    const uint32_t v = uint32_t(p[0]) | p[1] << 8 | p[2] << 16;  // B, G, R
+    return uint16_t(((v >> 19) & 31) << 11 | ((v >> 10) & 63) << 5 | ((v >> 3) & 31));
+  }
+};
+
+// FNV-1a over the 320x192 picture's RGB565 values.
+uint64_t hash_picture(const uint16_t *px) {
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < screen_width * picture_rows; i++) {
+    h = (h ^ px[i]) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The recorder's output, with the arrival time of each chunk.
+struct recording {
+  std::mutex lock;
+  std::vector<int16_t> samples;
+  double base = 1e300;  // earliest (arrival - samples so far / rate): when sample 0 was heard
+  std::atomic<size_t> count{0};
+};
+
+pid_t spawn(std::vector<char *> argv, int *stdout_fd) {
+  int fds[2];
+  if (stdout_fd && pipe(fds) != 0) die("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) die("fork");
+  if (pid == 0) {
+    if (stdout_fd) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    std::perror(argv[0]);
+    _exit(127);
+  }
+  if (stdout_fd) {
+    close(fds[1]);
+    *stdout_fd = fds[0];
+  }
+  return pid;
+}
+
+double percentile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 9) die("usage: sync_watch FRAMEBUFFER X Y SCALE SECONDS -- RECORDER... -- PROGRAM...");
+  framebuffer fb;
+  fb.open(argv[1]);
+  const uint32_t x0 = uint32_t(std::atoi(argv[2])), y0 = uint32_t(std::atoi(argv[3]));
+  const uint32_t scale = uint32_t(std::atoi(argv[4]));
+  const double seconds = std::atof(argv[5]);
+  std::vector<char *> recorder, program;
+  int i = 6;
+  if (std::strcmp(argv[i++], "--") != 0) die("expected -- before the recorder");
+  while (i < argc && std::strcmp(argv[i], "--") != 0) recorder.push_back(argv[i++]);
+  for (i++; i < argc; i++) program.push_back(argv[i]);
+  if (recorder.empty() || program.empty()) die("no recorder or no program");
+  if (x0 + 320 * scale > fb.width || y0 + 192 * scale > fb.height) die("the picture lies off the screen");
+
+  // The capture: its sound and the hash of every frame's picture.
+  const std::string setup = capture_setup();
+  if (!setup.empty()) die(setup);
+  capture_sound sound;
+  const size_t frames = size_t(seconds * 25) + 25;
+  render_sound(sound, 1 << 30, frames);
+  std::map<uint64_t, std::vector<size_t>> frame_of;  // picture hash -> capture frames, in order
+  render_frames(sound, [&](size_t k, const capture_screen &s) {
+    frame_of[hash_picture(s.pixels + picture_top * screen_width)].push_back(k);
+  });
+
+  // The recorder, read on a thread of its own.
+  recording rec;
+  int rec_fd = -1;
+  const pid_t rec_pid = spawn(recorder, &rec_fd);
+  std::thread reader([&] {
+    std::vector<uint8_t> chunk(8192);
+    size_t odd = 0;  // a byte left over from the last read
+    uint8_t carry = 0;
+    for (;;) {
+      const ssize_t n = read(rec_fd, chunk.data() + odd, chunk.size() - odd);
+      const double t = now_s();
+      if (n <= 0) break;
+      if (odd) chunk[0] = carry;
+      const size_t bytes = size_t(n) + odd;
+      std::lock_guard<std::mutex> g(rec.lock);
+      for (size_t b = 0; b + 1 < bytes; b += 2) rec.samples.push_back(int16_t(chunk[b] | chunk[b + 1] << 8));
+      odd = bytes & 1;
+      carry = chunk[bytes - 1];
+      rec.base = std::min(rec.base, t - double(rec.samples.size()) / rate);
+      rec.count = rec.samples.size();
+    }
+  });
+
+  // The recorder's stream asks the sink for its small latency: the program
+  // starts once the recorder delivers, so that the sink plays at that
+  // latency from the program's first sound on.
+  while (rec.count == 0) {
+    int status;
+    if (waitpid(rec_pid, &status, WNOHANG) == rec_pid) die("the recorder ended before it recorded anything");
+    std::this_thread::yield();
+  }
+  const pid_t pid = spawn(program, nullptr);
+  // Watch the screen until the song has been heard for `seconds` (counted
+  // from the recording's first sound) or the program has ended.
+  struct seen { double t; uint64_t hash; };
+  std::vector<seen> pictures;
+  std::vector<uint16_t> px(size_t(screen_width) * picture_rows), last(px.size(), 0xFFFF);
+  size_t first_sound = 0;  // recorded sample where the sound begins (0: not yet)
+  for (;;) {
+    const double t = now_s();
+    for (int y = 0; y < picture_rows; y++)
+      for (int x = 0; x < screen_width; x++)
+        px[size_t(y) * screen_width + x] = fb.rgb565(x0 + uint32_t(x) * scale, y0 + uint32_t(y) * scale);
+    if (px != last) {
+      pictures.push_back({t, hash_picture(px.data())});
+      last = px;
+    }
+    if (!first_sound) {
+      std::lock_guard<std::mutex> g(rec.lock);
+      for (size_t n = 0; n < rec.samples.size(); n++)
+        if (rec.samples[n] != 0) { first_sound = n + 1; break; }
+    } else if (double(rec.count) > double(first_sound) + seconds * rate) {
+      break;
+    }
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      die("the program ended (status " + std::to_string(status) + ") before the song had been heard that long");
+    poll(nullptr, 0, 1);  // the sampling period: one look a millisecond
+  }
+  kill(pid, SIGKILL);  // SDL turns SIGTERM into a window close, which the demo ignores
+  waitpid(pid, nullptr, 0);
+  kill(rec_pid, SIGTERM);
+  reader.join();
+  waitpid(rec_pid, nullptr, 0);
+
+  // Align the recording with the capture's sound, 0.1 s at a time: each
+  // piece is where the same samples (within 1) are found, from 64 samples
+  // before the last piece's place to 2 s after it (a gap in the sound, an
+  // underrun, only delays what follows). The first piece is looked for
+  // around the first sound.
+  const std::vector<int16_t> &r = rec.samples;
+  size_t w0 = 0;
+  while (w0 < sound.samples.size() && sound.samples[w0] == 0) w0++;
+  constexpr size_t piece = rate / 10;
+  auto matches = [&](size_t w, long off) {
+    for (size_t n = w; n < w + piece; n++) {
+      const long m = long(n) + off;
+      if (m < 0 || size_t(m) >= r.size() || std::abs(r[size_t(m)] - sound.samples[n]) > 1) return false;
+    }
+    return true;
+  };
+  auto loud = [&](size_t w) {
+    size_t count = 0;
+    for (size_t n = w; n < w + piece; n++) count += std::abs(sound.samples[n]) > 64;
+    return count > piece / 4;
+  };
+  const size_t sound_end = std::min(sound.samples.size(), size_t(seconds * rate)) - piece;
+  std::vector<long> offset_of;  // per piece from w0
+  long off = long(first_sound) - 1 - long(w0) - 64, gaps = 0, lost = 0;
+  double gap_ms = 0;
+  for (size_t w = w0; w < sound_end; w += piece) {
+    if (loud(w)) {
+      long found = LONG_MIN;
+      for (long d = off - 64; d <= off + 2 * rate && found == LONG_MIN; d++)
+        if (matches(w, d)) found = d;
+      if (found == LONG_MIN) {
+        lost++;
+      } else {
+        if (!offset_of.empty() && found > off + 64) { gaps++; gap_ms += double(found - off) * 1000 / rate; }
+        off = found;
+      }
+    }
+    offset_of.push_back(off);
+  }
+  std::printf("sound: the recording holds the capture's sound in %zu pieces of 0.1 s, %ld not found, "
+              "%ld gaps of %.0f ms in all\n", offset_of.size(), lost, gaps, gap_ms);
+  if (lost * 10 > long(offset_of.size())) die("the recorded sound is not the capture's sound");
+  auto offset_at = [&](size_t sample) {
+    const size_t j = sample < w0 ? 0 : std::min(offset_of.size() - 1, (sample - w0) / piece);
+    return offset_of[j];
+  };
+
+  // Each picture: the capture frame that shows the same, looked for within
+  // 1 s of the frame whose sound is heard when the picture appears. A
+  // picture that stays for several frames is the first of them; one that
+  // the capture shows at two separate times within that second (an
+  // animation passing the same frame twice) cannot be told by what it shows
+  // and is left out, and so is one shown again after it was identified.
+  std::vector<double> leads;
+  const size_t end_frame = size_t(seconds * 25);
+  size_t unknown = 0, ambiguous = 0;
+  long last_k = -1;
+  FILE *log = std::getenv("SYNC_WATCH_LOG") ? std::fopen(std::getenv("SYNC_WATCH_LOG"), "w") : nullptr;
+  for (const seen &p : pictures) {
+    // The capture's sample heard at p.t (the recording's sample there, less
+    // the offset of the piece it lies in).
+    const double m = (p.t - rec.base) * rate;
+    const double s0 = std::max(0.0, m - double(offset_of.front()));
+    const double heard_frame = (m - double(offset_at(size_t(s0)))) / samples_per_frame;
+    auto it = frame_of.find(p.hash);
+    if (log) std::fprintf(log, "%.2f %s\n", heard_frame, it == frame_of.end() ? "unknown" : "known");
+    if (it == frame_of.end()) { unknown++; continue; }
+    long k = -1;
+    int runs = 0;
+    const std::vector<size_t> &f = it->second;
+    for (size_t j = 0; j < f.size(); j++) {
+      if (std::fabs(double(f[j]) - heard_frame) > 25) continue;
+      if (j > 0 && f[j] == f[j - 1] + 1 && std::fabs(double(f[j - 1]) - heard_frame) <= 25) continue;
+      runs++;
+      k = long(f[j]);
+    }
+    if (runs != 1) { ambiguous += runs > 1; continue; }
+    if (k <= last_k || size_t(k) >= end_frame) continue;
+    last_k = k;
+    const double heard = rec.base + double(k * samples_per_frame + offset_at(size_t(k) * samples_per_frame)) / rate;
+    leads.push_back((heard - p.t) * 1000);
+  }
+  std::vector<double> sizes;
+  for (double l : leads) sizes.push_back(std::fabs(l));
+  const size_t want = end_frame / 2;  // of them at least half told apart and seen
+  if (leads.empty()) {
+    std::printf("no picture identified (%zu pictures, %zu unknown, %zu ambiguous)\n", pictures.size(), unknown,
+                ambiguous);
+    return 1;
+  }
+  const double median = percentile(leads, 0.5), p95 = percentile(sizes, 0.95);
+  const double max = *std::max_element(leads.begin(), leads.end());
+  const double min = *std::min_element(leads.begin(), leads.end());
+  std::printf("pictures: %zu identified of %zu capture frames in %.0f s (%zu pictures seen, %zu unknown, "
+              "%zu ambiguous)\n", leads.size(), end_frame, seconds, pictures.size(), unknown, ambiguous);
+  std::printf("lead of the picture over the heard sound: median %.1f ms, p95 of size %.1f ms, max %.1f ms, min %.1f ms\n",
+              median, p95, max, min);
+  const bool ok = leads.size() >= want && std::fabs(median) <= 20 && p95 <= 40;
+  if (!ok) std::printf("FAIL: needs at least %zu pictures identified, |median| <= 20 ms, p95 <= 40 ms\n", want);
+  return ok ? 0 : 1;
+}
