@@ -269,6 +269,47 @@ const cases = {
     if (q - p > 12) throw new Error(`position ${p} to ${q} in five frames`);
   },
 
+  // Every call of the page's interface answers at any time: from the first
+  // look after the page's script defined it, when the program's glue is in
+  // place but its WebAssembly not yet instantiated, and on every animation
+  // frame until the program is ready; position() is 0 and no frame has been
+  // timed before the start, and the showing plays all the same after them.
+  async 'interface-before-ready'(page, url) {
+    await page.setViewport(1280, 720);
+    await page.beforeLoad(`
+      window.__answers = [];
+      const ask = (when) => {
+        if (!window.ulvenrak) return;
+        for (const [call, f] of Object.entries(ulvenrak)) {
+          try { __answers.push({ when, call, value: f() ?? null }); }
+          catch (e) { __answers.push({ when, call, error: String(e) }); }
+        }
+      };
+      for (const k of ['instantiate', 'instantiateStreaming']) {
+        const f = WebAssembly[k];
+        WebAssembly[k] = function (...args) { ask('before the WebAssembly'); return f.apply(this, args); };
+      }
+      document.addEventListener('DOMContentLoaded', () => ask('document loaded'));
+      const look = () => { ask('frame'); if (!window.ulvenrak || ulvenrak.state() !== 'ready') requestAnimationFrame(look); };
+      requestAnimationFrame(look);`);
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+    const answers = await page.eval(`__answers`);
+    const failed = answers.find((a) => 'error' in a);
+    if (failed) throw new Error(`ulvenrak.${failed.call}() ${failed.when}: ${failed.error}`);
+    for (const when of ['document loaded', 'before the WebAssembly'])
+      if (!answers.some((a) => a.when === when)) throw new Error(`no answer ${when}`);
+    const of = (call) => answers.filter((a) => a.call === call);
+    const bad = [...of('position').filter((a) => a.value !== 0),
+                 ...of('state').filter((a) => a.value !== 'loading' && a.value !== 'ready'),
+                 ...of('frameTimes').filter((a) => a.value.count !== 0)];
+    if (bad.length) throw new Error(`answers before the start: ${JSON.stringify(bad.slice(0, 3))}`);
+    if (!of('state').some((a) => a.value === 'loading')) throw new Error('no answer while loading');
+    await page.clickElement('#play');
+    await page.waitFor(`ulvenrak.state() === 'playing' && ulvenrak.position() >= 10`, hang, 'playing after the start');
+    if ((await page.eval(`ulvenrak.frameTimes()`)).count === 0) throw new Error('no frame timed while playing');
+  },
+
   // Touch screens: a tap on Start starts the showing with sound, a tap on the
   // picture ends it.
   async touch(page, url) {

@@ -16,7 +16,7 @@ foreach(engine chromium firefox)
                no-webassembly square-pixels sound-proof hidden-pauses catch-up-bounded touch
                sound-opens-soon sound-opens-late sound-opens-very-late
                full-screen-prefixed full-screen-none
-               sdl-audio-changed sdl-screen-changed)
+               sdl-audio-changed sdl-screen-changed interface-before-ready)
     add_test(NAME web.page.${engine}.${case}
       COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR}
               ${ULV_NATIVE_BUILD} ${engine} ${case})
