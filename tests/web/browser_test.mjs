@@ -133,14 +133,18 @@ const cases = {
   // fits (each picture pixel k x k device pixels, whatever devicePixelRatio),
   // centred; where not even 1x fits, the largest 4:3 size that does.
   // A checkerboard of two greys drawn into the canvas shows every picture
-  // pixel's size in the screenshot.
+  // pixel's size in the screenshot. An engine that has one device pixel
+  // ratio per browser (page.ratios) checks the sizes at that ratio.
   async 'square-pixels'(page, url) {
     await page.goto(url);
     await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
     // width, height (CSS pixels), devicePixelRatio, whole multiple (0: none fits)
     const table = [[1280, 720, 1, 3], [1280, 720, 1.25, 3], [1366, 768, 1.5, 4], [800, 600, 2, 5],
-                   [700, 500, 1, 2], [300, 200, 1, 0], [600, 800, 1, 1]];
-    for (const [w, h, dpr, k] of table) {
+                   [700, 500, 1, 2], [300, 200, 1, 0], [600, 800, 1, 1],
+                   [1280, 720, 2, 6], [700, 500, 2, 4], [300, 200, 2, 1]];
+    const rows = table.filter(([, , dpr]) => !page.ratios || page.ratios.includes(dpr));
+    if (!rows.length) throw new Error(`no size to check at device pixel ratio ${page.ratios}`);
+    for (const [w, h, dpr, k] of rows) {
       const where = `${w}x${h} at ${dpr}x`;
       await page.setViewport(w, h, dpr);
       await page.eval(`new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))`);
@@ -597,6 +601,9 @@ function frames(page, n) {
   return page.eval(`new Promise((r) => { let i = 0; const f = () => (++i < ${n} ? requestAnimationFrame(f) : r()); f(); })`);
 }
 
+// A WebKitGTK browser whose display has 2 device pixels a CSS pixel.
+cases['square-pixels-2x'] = cases['square-pixels'];
+
 const run = cases[name];
 if (!root || !nativeBuild || !engines.includes(engine) || !run) {
   console.error(`usage: browser_test.mjs BUILD_WEB_DIR NATIVE_BUILD_DIR (${engines.join(' | ')}) (${Object.keys(cases).join(' | ')})`);
@@ -608,7 +615,7 @@ const autoplay = !['start-control', 'sound-off', 'touch'].includes(name);
 const server = await serve(resolve(root));
 let status = 0;
 try {
-  await runPage(engine, { autoplay }, (page) => run(page, server.url));
+  await runPage(engine, { autoplay, deviceScale: name === 'square-pixels-2x' ? 2 : 1 }, (page) => run(page, server.url));
 } catch (e) {
   console.error(`FAIL: ${engine}: ${name}: ${e.message}`);
   status = 1;
