@@ -104,8 +104,9 @@ function command(port, method, path, body) {
 }
 
 // Starts WebKitGTK (the test browser, run by PYTHON3 or /usr/bin/python3,
-// under WEBKIT_WEBDRIVER or /usr/bin/WebKitWebDriver) on a display and with a sound server of its
-// own; autoplay: whether pages may play sound without a gesture;
+// under WEBKIT_WEBDRIVER or /usr/bin/WebKitWebDriver) on a display and with
+// a sound server of its own; autoplay: whether pages may play sound without
+// a gesture;
 // deviceScale: device pixels a CSS pixel (1 or 2: GTK scales X displays by
 // whole factors only). Resolves to a browser with newPage() and close().
 export async function launch({ autoplay = false, deviceScale = 1 } = {}) {
