@@ -53,8 +53,8 @@ fi
 
 # ---- The web build: the page and the node build of the render loop ---------
 # Its own ctest in build-web/: the digest of the node build against the
-# native one, and the page in headless Chromium and Firefox ESR. ULV_WEB=0
-# skips it.
+# native one, and the page in headless Chromium and Firefox ESR and in
+# WebKitGTK on a virtual display. ULV_WEB=0 skips it.
 if [ "${ULV_WEB:-1}" != 0 ]; then
   echo "== Web build" >&2
   ulv_install $ULV_WEB_TEST_PACKAGES

@@ -32,6 +32,9 @@ ulv_package_what() {
     chromium) echo "a headless browser for the web page's tests" ;;
     firefox-esr) echo "the second headless browser for the web page's tests" ;;
     pulseaudio) echo "a null sound device for the sync and browser tests (parec records it)" ;;
+    webkit2gtk-driver) echo "WebKitGTK's WebDriver, the third browser engine of the web page's tests" ;;
+    gir1.2-webkit2-4.1 | python3-gi) echo "WebKitGTK from Python: the test browser the WebKit tests drive" ;;
+    gstreamer1.0-plugins-base | gstreamer1.0-plugins-good) echo "WebKitGTK's sound output (Web Audio to PulseAudio)" ;;
     dpkg-dev) echo "dpkg-shlibdeps, the package's library dependencies" ;;
     lintian) echo "Debian's package checker" ;;
     man-db) echo "man, the manual pages' checks" ;;
@@ -121,10 +124,14 @@ ulv_build_targets() {
 }
 
 # ---- The web build ----------------------------------------------------------
-# Debian's emscripten (with its node) builds the page; chromium and firefox-esr
-# run its tests, firefox-esr with a sound server of the test's own (pulseaudio).
+# Debian's emscripten (with its node) builds the page; chromium, firefox-esr
+# and WebKitGTK (its WebDriver and a test browser of our own in Python, on a
+# virtual display) run its tests, firefox-esr and WebKitGTK with a sound
+# server of the test's own (pulseaudio; WebKitGTK reaches it through
+# GStreamer).
 ULV_WEB_PACKAGES="emscripten"
-ULV_WEB_TEST_PACKAGES="emscripten chromium firefox-esr pulseaudio"
+ULV_WEB_TEST_PACKAGES="emscripten chromium firefox-esr pulseaudio webkit2gtk-driver gir1.2-webkit2-4.1
+  python3-gi xvfb gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 
 # Builds the page and the node build of the capture into build-web/. The
 # generated data files and glyph source come from the native build in build/

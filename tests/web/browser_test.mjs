@@ -133,14 +133,18 @@ const cases = {
   // fits (each picture pixel k x k device pixels, whatever devicePixelRatio),
   // centred; where not even 1x fits, the largest 4:3 size that does.
   // A checkerboard of two greys drawn into the canvas shows every picture
-  // pixel's size in the screenshot.
+  // pixel's size in the screenshot. An engine that has one device pixel
+  // ratio per browser (page.ratios) checks the sizes at that ratio.
   async 'square-pixels'(page, url) {
     await page.goto(url);
     await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
     // width, height (CSS pixels), devicePixelRatio, whole multiple (0: none fits)
     const table = [[1280, 720, 1, 3], [1280, 720, 1.25, 3], [1366, 768, 1.5, 4], [800, 600, 2, 5],
-                   [700, 500, 1, 2], [300, 200, 1, 0], [600, 800, 1, 1]];
-    for (const [w, h, dpr, k] of table) {
+                   [700, 500, 1, 2], [300, 200, 1, 0], [600, 800, 1, 1],
+                   [1280, 720, 2, 6], [700, 500, 2, 4], [300, 200, 2, 1]];
+    const rows = table.filter(([, , dpr]) => !page.ratios || page.ratios.includes(dpr));
+    if (!rows.length) throw new Error(`no size to check at device pixel ratio ${page.ratios}`);
+    for (const [w, h, dpr, k] of rows) {
       const where = `${w}x${h} at ${dpr}x`;
       await page.setViewport(w, h, dpr);
       await page.eval(`new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))`);
@@ -267,6 +271,47 @@ const cases = {
     // Rows are 120 ms at speed 6: five blocks (232 ms) and the frames' own
     // time are a few rows, not the minutes the clock jumped.
     if (q - p > 12) throw new Error(`position ${p} to ${q} in five frames`);
+  },
+
+  // Every call of the page's interface answers at any time: from the first
+  // look after the page's script defined it, when the program's glue is in
+  // place but its WebAssembly not yet instantiated, and on every animation
+  // frame until the program is ready; position() is 0 and no frame has been
+  // timed before the start, and the showing plays all the same after them.
+  async 'interface-before-ready'(page, url) {
+    await page.setViewport(1280, 720);
+    await page.beforeLoad(`
+      window.__answers = [];
+      const ask = (when) => {
+        if (!window.ulvenrak) return;
+        for (const [call, f] of Object.entries(ulvenrak)) {
+          try { __answers.push({ when, call, value: f() ?? null }); }
+          catch (e) { __answers.push({ when, call, error: String(e) }); }
+        }
+      };
+      for (const k of ['instantiate', 'instantiateStreaming']) {
+        const f = WebAssembly[k];
+        WebAssembly[k] = function (...args) { ask('before the WebAssembly'); return f.apply(this, args); };
+      }
+      document.addEventListener('DOMContentLoaded', () => ask('document loaded'));
+      const look = () => { ask('frame'); if (!window.ulvenrak || ulvenrak.state() !== 'ready') requestAnimationFrame(look); };
+      requestAnimationFrame(look);`);
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+    const answers = await page.eval(`__answers`);
+    const failed = answers.find((a) => 'error' in a);
+    if (failed) throw new Error(`ulvenrak.${failed.call}() ${failed.when}: ${failed.error}`);
+    for (const when of ['document loaded', 'before the WebAssembly'])
+      if (!answers.some((a) => a.when === when)) throw new Error(`no answer ${when}`);
+    const of = (call) => answers.filter((a) => a.call === call);
+    const bad = [...of('position').filter((a) => a.value !== 0),
+                 ...of('state').filter((a) => a.value !== 'loading' && a.value !== 'ready'),
+                 ...of('frameTimes').filter((a) => a.value.count !== 0)];
+    if (bad.length) throw new Error(`answers before the start: ${JSON.stringify(bad.slice(0, 3))}`);
+    if (!of('state').some((a) => a.value === 'loading')) throw new Error('no answer while loading');
+    await page.clickElement('#play');
+    await page.waitFor(`ulvenrak.state() === 'playing' && ulvenrak.position() >= 10`, hang, 'playing after the start');
+    if ((await page.eval(`ulvenrak.frameTimes()`)).count === 0) throw new Error('no frame timed while playing');
   },
 
   // Touch screens: a tap on Start starts the showing with sound, a tap on the
@@ -556,6 +601,9 @@ function frames(page, n) {
   return page.eval(`new Promise((r) => { let i = 0; const f = () => (++i < ${n} ? requestAnimationFrame(f) : r()); f(); })`);
 }
 
+// A WebKitGTK browser whose display has 2 device pixels a CSS pixel.
+cases['square-pixels-2x'] = cases['square-pixels'];
+
 const run = cases[name];
 if (!root || !nativeBuild || !engines.includes(engine) || !run) {
   console.error(`usage: browser_test.mjs BUILD_WEB_DIR NATIVE_BUILD_DIR (${engines.join(' | ')}) (${Object.keys(cases).join(' | ')})`);
@@ -567,7 +615,7 @@ const autoplay = !['start-control', 'sound-off', 'touch'].includes(name);
 const server = await serve(resolve(root));
 let status = 0;
 try {
-  await runPage(engine, { autoplay }, (page) => run(page, server.url));
+  await runPage(engine, { autoplay, deviceScale: name === 'square-pixels-2x' ? 2 : 1 }, (page) => run(page, server.url));
 } catch (e) {
   console.error(`FAIL: ${engine}: ${name}: ${e.message}`);
   status = 1;

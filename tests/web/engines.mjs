@@ -1,21 +1,25 @@
 // The browser engines the page is tested in, behind one call:
 //   await runPage(engine, { autoplay }, async (page) => { ... })
-// opens a headless browser of that engine (chromium through the DevTools
-// client, firefox through the WebDriver BiDi client), gives the test a page,
-// and closes everything again; it fails when the test throws or when the
-// page logged an error. autoplay: whether pages may start sound without a
-// gesture. The page object answers the same calls in both engines (see
-// cdp.mjs): goto, eval, waitFor, beforeLoad, setViewport, click,
+// opens a browser of that engine (chromium through the DevTools client,
+// firefox through the WebDriver BiDi client, both headless; webkit through
+// the classic WebDriver client, on a virtual display), gives the test a
+// page, and closes everything again; it fails when the test throws or when
+// the page logged an error. autoplay: whether pages may start sound without
+// a gesture; deviceScale: the device pixel ratio where the engine cannot set
+// one per page (webkit). The page object answers the same calls in every
+// engine (see cdp.mjs): goto, eval, waitFor, beforeLoad, setViewport, click,
 // clickElement, tap, tapElement, key, screenshot.
 import * as bidi from './bidi.mjs';
 import * as cdp from './cdp.mjs';
+import * as webkit from './webkit.mjs';
 
-export const engines = ['chromium', 'firefox'];
+export const engines = ['chromium', 'firefox', 'webkit'];
 
-export async function runPage(engine, { autoplay = false } = {}, test) {
+export async function runPage(engine, { autoplay = false, deviceScale = 1 } = {}, test) {
   const browser = engine === 'chromium'
     ? await cdp.launch(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : [])
     : engine === 'firefox' ? await bidi.launch({ autoplay })
+    : engine === 'webkit' ? await webkit.launch({ autoplay, deviceScale })
     : null;
   if (!browser) throw new Error(`unknown engine ${engine} (${engines.join(', ')})`);
   try {
