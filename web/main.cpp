@@ -18,7 +18,6 @@
 #include <SDL.h>
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -62,57 +61,6 @@ EM_JS(int, page_screen_write_only, (), {
   SDL.defaults.discardOnLock = true;
   return 1;
 });
-// Where each block goes: the page remembers, for the newest 64 blocks SDL
-// hands to Web Audio, the output sample it starts with (the mixer's count)
-// and the audio context's time at which it is scheduled to start playing.
-// Returns 0 when the library has not the part this wraps.
-EM_JS(int, page_track_blocks, (), {
-  if (typeof SDL === 'undefined' || !SDL.audio || typeof SDL.audio.pushAudio !== 'function') return 0;
-  const push = SDL.audio.pushAudio;
-  Module.heardBlocks = [];
-  SDL.audio.pushAudio = function(ptr, sizeBytes) {
-    const before = SDL.audio.nextPlayTime;
-    push(ptr, sizeBytes);
-    if (SDL.audio.paused || SDL.audio.nextPlayTime === before) return;  // nothing scheduled
-    const samples = sizeBytes / SDL.audio.bytesPerSample / SDL.audio.channels;
-    Module.heardBlocks.push({ first: _web_samples_mixed() - samples,
-                              start: SDL.audio.nextPlayTime - SDL.audio.bufferDurationSecs });
-    if (Module.heardBlocks.length > 64) Module.heardBlocks.shift();
-  };
-  return 1;
-});
-EM_JS(void, page_forget_blocks, (), {
-  if (Module.heardBlocks) Module.heardBlocks.length = 0;
-});
-// The output sample heard ahead_ms from now, from the audio clock; NaN when
-// the context is not running or has played nothing yet. getOutputTimestamp
-// gives a context time and the moment (performance.now's clock) it is
-// output; where that pair counts the output latency, its context time lies
-// that far behind currentTime; where it does not (it gives currentTime
-// itself), what the context plays at contextTime is heard outputLatency
-// later.
-EM_JS(double, page_heard_sample, (double ahead_ms), {
-  const ctx = typeof SDL !== 'undefined' && SDL.audioContext;
-  const blocks = Module.heardBlocks;
-  if (!ctx || ctx.state !== 'running' || !blocks || !blocks.length) return NaN;
-  const latency = ctx.outputLatency || 0;
-  let heard, at;
-  const ts = typeof ctx.getOutputTimestamp === 'function' ? ctx.getOutputTimestamp() : null;
-  if (ts && ts.performanceTime > 0) {
-    heard = ts.contextTime;
-    at = ts.performanceTime;
-    if (ctx.currentTime - heard < latency / 2) heard -= latency;
-  } else {
-    heard = ctx.currentTime - latency;
-    at = performance.now();
-  }
-  heard += (performance.now() + ahead_ms - at) / 1000;
-  let b = blocks[0];
-  for (let i = blocks.length - 1; i >= 0; i--) {
-    if (blocks[i].start <= heard) { b = blocks[i]; break; }
-  }
-  return b.first + Math.floor((heard - b.start) * SDL.audio.freq);
-});
 EM_JS(void, page_state, (const char *state), {
   if (Module.onState) Module.onState(UTF8ToString(state));
 });
@@ -143,9 +91,6 @@ Uint32 clock_start = 0;              // SDL_GetTicks() when the own clock began
 uint64_t clock_blocks = 0;           // block times the own clock has passed since then
                                      // (mixed, or let go when it fell behind)
 int16_t clock_block[2048];           // where those blocks go (nowhere audible)
-int64_t heard_last = INT64_MIN;      // the last heard sample given: never back
-double pass_at_ms = 0;               // emscripten_get_now() of the last pass
-double paint_ms = 16.7;              // time from a pass to its picture painted: one frame
 // ----------------------------------------------------------------------------
 
 constexpr int clock_block_samples = 2048;  // the device's block
@@ -164,33 +109,6 @@ void own_clock() {
   if (due > clock_blocks + clock_catch_up_blocks) clock_blocks = due - clock_catch_up_blocks;
   for (; clock_blocks < due; clock_blocks++)
     mix_newhand(nullptr, reinterpret_cast<uint8_t *>(clock_block), sizeof clock_block);
-}
-
-// The frame loop's clock while the device plays: the sample heard when this
-// pass's picture is painted, one animation frame after the pass. Held while
-// the audio clock says nothing (suspended, nothing played yet); never back,
-// never past the mixed.
-int64_t web_heard_sample(int32_t) {
-  const double s = page_heard_sample(paint_ms);
-  if (s == s) {  // not NaN
-    int64_t heard = int64_t(std::floor(s));
-    const int64_t mixed = int64_t(mzx_samples_mixed());
-    if (heard > mixed) heard = mixed;
-    if (heard > heard_last) heard_last = heard;
-  }
-  return heard_last == INT64_MIN ? -int64_t(output_rate) : heard_last;
-}
-
-// The frame loop follows the heard sound while the device plays, its own
-// milliseconds otherwise; its demo_time goes on from the last frame.
-void follow_device(bool device) {
-  if (device == (loop.heard_sample != nullptr)) return;
-  if (device) {
-    loop.heard_sample = web_heard_sample;
-  } else {
-    loop.heard_sample = nullptr;
-    loop.start_ticks = SDL_GetTicks() - Uint32(loop.state.last_frame_time) * 20;
-  }
 }
 
 void drain_events() {
@@ -223,8 +141,6 @@ void restart() {
   pt_reset();
   ulv_srand(1);  // pt_reset draws; start-up had drawn nothing before mzx_get
   mzx_get(musakki, musakki_size);
-  page_forget_blocks();
-  heard_last = INT64_MIN;
   make_palette(1, 0);
   clear_screen(loop.screen);
   SDL_Surface *screen = loop.screen;
@@ -245,10 +161,6 @@ void web_pass() {
     drain_events();  // nothing plays: keys and clicks have nothing to stop
     return;
   }
-  // One animation frame apart, at most 50 ms (a busy page).
-  const double now = emscripten_get_now();
-  if (pass_at_ms > 0 && now - pass_at_ms < 50) paint_ms = 0.9 * paint_ms + 0.1 * (now - pass_at_ms);
-  pass_at_ms = now;
   if (!sound_on) own_clock();
   if (web_phase == phase::starting) {
     // The start-up wait of the native demo, one look per animation frame:
@@ -275,7 +187,6 @@ EMSCRIPTEN_KEEPALIVE void web_start(int with_sound) {
   played = true;
   drain_events();  // the click or key that started the showing does not end it
   sound_on = with_sound && have_device;
-  follow_device(sound_on);
   clock_start = SDL_GetTicks();
   clock_blocks = 0;
   web_phase = phase::starting;
@@ -292,7 +203,6 @@ EMSCRIPTEN_KEEPALIVE void web_start(int with_sound) {
 EMSCRIPTEN_KEEPALIVE void web_sound_on() {
   if (sound_on || !have_device) return;
   sound_on = true;
-  follow_device(true);
   if ((web_phase == phase::starting || web_phase == phase::playing) && !hidden) SDL_PauseAudio(0);
 }
 
@@ -303,7 +213,6 @@ EMSCRIPTEN_KEEPALIVE void web_sound_off() {
   if (!sound_on) return;
   SDL_PauseAudio(1);
   sound_on = false;
-  follow_device(false);
   clock_start = SDL_GetTicks();
   clock_blocks = 0;
 }
@@ -332,9 +241,6 @@ EMSCRIPTEN_KEEPALIVE void web_show() {
 // The song position the frame loop last read.
 EMSCRIPTEN_KEEPALIVE int web_position() { return loop.last_position; }
 
-// Samples the mixer has written (the count the heard blocks are kept in).
-EMSCRIPTEN_KEEPALIVE double web_samples_mixed() { return double(mzx_samples_mixed()); }
-
 }  // extern "C"
 
 int main() {
@@ -356,7 +262,7 @@ int main() {
   }
   // Without its mends this SDL would run the player at many times its speed
   // or read the canvas back on every frame: refuse to play instead.
-  if ((have_device && (!page_quiet_when_paused() || !page_track_blocks())) || !page_screen_write_only()) {
+  if ((have_device && !page_quiet_when_paused()) || !page_screen_write_only()) {
     std::fputs("emscripten's SDL has changed: the page's mends of it no longer apply\n", stderr);
     page_error("This build of the demo does not fit its SDL library (the page's mends of it "
                "no longer apply); it cannot play.");
