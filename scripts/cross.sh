@@ -74,17 +74,15 @@ EOF
 chmod +x "$dir/run"
 
 # ---- The build --------------------------------------------------------------
-# The native font file: the lettering depends on it, so every build takes
-# the same one.
+# The preset cross-ARCH of CMakePresets.json: Debian's cross compiler, no
+# debug information (nothing here is debugged, and it compiles faster), and
+# the native font file (the lettering depends on it, so every build takes
+# the same one).
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 [ -f "$font" ] || { echo "error: $font is missing (fonts-dejavu-core)" >&2; exit 1; }
 echo "== $arch: building in $dir/build" >&2
-# No debug information: nothing here is debugged, and it compiles faster.
-cmake -S "$src" -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="$src/scripts/cross.cmake" \
-  -DULV_CROSS_ARCH="$arch" -DULV_CROSS_ROOT="$root" -DULV_GLYPH_FONT="$font" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DULV_TESTS=OFF -DULV_BENCH=OFF >/dev/null
-cmake --build "$dir/build" -j"$(nproc)" --target ulvenrak ulvenrak-capture ulv_data >/dev/null
+(cd "$src" && cmake --preset "cross-$arch" -B "$dir/build" -DULV_CROSS_ROOT="$root" >/dev/null &&
+  cmake --build "$dir/build" -j"$(nproc)" --target ulvenrak ulvenrak-capture ulv_data >/dev/null)
 
 # ---- The two values ---------------------------------------------------------
 data=$(ulv_data_hash "$dir/build/data")

@@ -100,27 +100,22 @@ ulv_install_sdl() {
   ulv_install libsdl1.2-dev
 }
 
-# The cmake option that sets the build type $2 for the folder $1, only when
-# the folder is not configured yet: a build type chosen there before (say
-# Debug) is kept.
-ulv_build_type() {
-  [ -f "$1/CMakeCache.txt" ] || echo "-DCMAKE_BUILD_TYPE=$2"
-}
-
-# Configures and builds build/ (or the folder in $1 with extra cmake options
-# in the rest of the arguments), RelWithDebInfo unless configured otherwise.
+# Configures and builds with the preset $1 of CMakePresets.json (plain,
+# asan, tsan, fuzzing, web, cross-ARCH; each names its folder), extra cmake
+# options in the rest of the arguments. A folder configured before keeps its
+# build type (RelWithDebInfo unless chosen otherwise).
 ulv_build() {
-  local dir=${1:-build}
+  local preset=${1:-plain}
   shift || true
-  cmake -S . -B "$dir" $(ulv_build_type "$dir" RelWithDebInfo) "$@" >/dev/null &&
-    cmake --build "$dir" -j"$(nproc)"
+  cmake --preset "$preset" "$@" >/dev/null &&
+    cmake --build --preset "$preset" -j"$(nproc)"
 }
 
 # Configures build/ and builds only the targets named: what run.sh runs,
 # without the tests, benchmarks and other tools.
 ulv_build_targets() {
-  cmake -S . -B build $(ulv_build_type build RelWithDebInfo) >/dev/null &&
-    cmake --build build -j"$(nproc)" --target "$@"
+  cmake --preset plain >/dev/null &&
+    cmake --build --preset plain -j"$(nproc)" --target "$@"
 }
 
 # ---- The web build ----------------------------------------------------------
@@ -135,13 +130,11 @@ ULV_WEB_TEST_PACKAGES="emscripten chromium firefox-esr pulseaudio webkit2gtk-dri
 
 # Builds the page and the node build of the capture into build-web/. The
 # generated data files and glyph source come from the native build in build/
-# (only those targets are built there).
-ulv_web_build() (
-  export NODE_PATH=/usr/share/nodejs  # emscripten's node scripts; this subshell only
-  ulv_build_targets ulv_data ulv_glyphs >/dev/null &&
-    emcmake cmake -S . -B build-web $(ulv_build_type build-web Release) -DULV_NATIVE_BUILD="$PWD/build" >/dev/null &&
-    cmake --build build-web -j"$(nproc)"
-)
+# (only those targets are built there). The preset gives emscripten's node
+# scripts their NODE_PATH.
+ulv_web_build() {
+  ulv_build_targets ulv_data ulv_glyphs >/dev/null && ulv_build web
+}
 
 # ---- Checking a build --------------------------------------------------------
 # The SHA-256 of the data files in folder $1 concatenated in the byte order of

@@ -1,5 +1,5 @@
 # Cross builds for i386, armhf and arm64 (scripts/cross.sh), one test each,
-# one at a time, as each compiles on every core; ULV_CROSS=0 skips them.
+# one at a time, as each compiles on every core; ULV_SKIP=cross skips them.
 # They fetch the target's packages, hence the label network too.
 # Only in a plain build: they compare with its outputs, and a sanitizer
 # build would only repeat them.

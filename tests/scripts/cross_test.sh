@@ -5,9 +5,10 @@
 # loop through a short song to the end of the timeline and exits with 0.
 # On i386 (x87 maths) the rounding helpers' unit tests run there too.
 #   cross_test.sh ARCH NATIVE_BUILD MAKE_FIXTURE_DATA
-# Skipped (status 77) when ULV_CROSS=0.
+# Skipped (status 77) when ULV_SKIP names cross (or ULV_CROSS=0).
 set -u
 arch=$1 native=$2 fixture=$3
+case " ${ULV_SKIP:-} " in *" cross "*) echo "skipped: ULV_SKIP names cross"; exit 77 ;; esac
 [ "${ULV_CROSS:-1}" = 0 ] && { echo "skipped: ULV_CROSS=0"; exit 77; }
 src=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$native/cross-$arch

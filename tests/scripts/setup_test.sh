@@ -79,31 +79,29 @@ printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/emcmake"
 chmod +x "$work/bin/cmake" "$work/bin/emcmake"
 mkdir "$work/tree"
 
-# A folder's build type is kept: only an unconfigured one gets RelWithDebInfo.
+# Builds go through the presets of CMakePresets.json and pass no build type,
+# so a folder configured before keeps its own.
 : >"$work/log"
 (cd "$work/tree" && PATH="$work/bin:$PATH" STUB_LOG="$work/log" bash -c ". '$setup' && ulv_build_targets ulvenrak")
-grep -q -- "-S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo" "$work/log" || fail "new folder: $(cat "$work/log")"
-mkdir "$work/tree/build" && touch "$work/tree/build/CMakeCache.txt"
-: >"$work/log"
-(cd "$work/tree" && PATH="$work/bin:$PATH" STUB_LOG="$work/log" bash -c ". '$setup' && ulv_build_targets ulvenrak")
-grep -q "CMAKE_BUILD_TYPE" "$work/log" && fail "configured folder: build type passed again: $(cat "$work/log")"
+grep -q -- "--preset plain" "$work/log" || fail "ulv_build_targets without the preset plain: $(cat "$work/log")"
+grep -q "CMAKE_BUILD_TYPE" "$work/log" && fail "ulv_build_targets passed a build type: $(cat "$work/log")"
 
-# ulv_web_build sets NODE_PATH for its own commands only.
+# The web build uses its preset (which gives emscripten's scripts their
+# NODE_PATH) and leaves the caller's NODE_PATH alone.
 : >"$work/log"
-out=$(cd "$work/tree" && PATH="$work/bin:$PATH" STUB_LOG="$work/log" NODE_PATH= \
+out=$(cd "$work/tree" && PATH="$work/bin:$PATH" STUB_LOG="$work/log" \
   bash -c "unset NODE_PATH; . '$setup' && ulv_web_build && echo \"\${NODE_PATH-unset}\"")
 [ "$out" = unset ] || fail "NODE_PATH after ulv_web_build: '$out'"
-grep -q "build-web.*NODE_PATH=/usr/share/nodejs" "$work/log" || fail "web build without NODE_PATH: $(cat "$work/log")"
+grep -q -- "--build --preset web" "$work/log" || fail "web build without its preset: $(cat "$work/log")"
 
 # run.sh and test.sh on a stand-in set-up that records what they would do.
 scripts=$(dirname "$setup")
 mkdir -p "$work/proj/scripts" "$work/proj/tests/core" "$work/proj/tests/fuzz"
 cp "$scripts/../run.sh" "$scripts/../test.sh" "$work/proj/"
 cat >"$work/proj/scripts/setup.sh" <<'STUB'
-. "$REAL_SETUP"  # the package lists and ulv_build_type
+. "$REAL_SETUP"  # the package lists
 ulv_install() { echo "install $*" >>"$STUB_LOG"; }
 ulv_install_sdl() { :; }
-ulv_build() { mkdir -p "$1"; echo "build $1" >>"$STUB_LOG"; }
 ulv_build_targets() { mkdir -p build; echo "targets $*" >>"$STUB_LOG"; }
 ulv_web_build() { echo "web build" >>"$STUB_LOG"; }
 STUB
@@ -126,19 +124,28 @@ done
 run_script DISPLAY=:99 -- run.sh --scale 2 --web
 [ $? -eq 2 ] || fail "run.sh --scale 2 --web: not refused"
 
-# test.sh with its parts switched off (the package too) asks for no clang,
-# emscripten or chromium; --quick builds build/ and runs the unit tests with
-# nothing else.
-run_script ULV_SANITIZERS=0 ULV_WEB=0 ULV_PACKAGE=0 ULV_FUZZ_SECONDS=0 -- test.sh || fail "test.sh: status $?"
-grep -q "ctest" "$work/log" || fail "test.sh ran no tests: $(cat "$work/log")"
-grep -Eq "clang|emscripten|chromium" "$work/log" && fail "test.sh installed unneeded packages: $(cat "$work/log")"
-run_script ULV_SANITIZERS=0 ULV_WEB=1 ULV_PACKAGE=0 ULV_FUZZ_SECONDS=1 -- test.sh
-grep -q "emscripten" "$work/log" && grep -q "clang-14" "$work/log" ||
+# test.sh runs the workflows of its parts and installs only what they need:
+# with every part but the plain one left out (by ULV_SKIP, or by the
+# switches of earlier versions) no clang, emscripten or chromium; with the
+# web build and fuzzing, both; --quick runs the workflow quick and nothing
+# else.
+plain_only() {  # plain_only WHAT: the last run ran the plain workflow alone
+  grep -q -- "--workflow --preset plain" "$work/log" || fail "test.sh ($1) ran no tests: $(cat "$work/log")"
+  grep -Eq "clang|emscripten|chromium" "$work/log" && fail "test.sh ($1) installed unneeded packages: $(cat "$work/log")"
+  grep -Eq -- "--preset (web|asan|tsan|fuzzing)" "$work/log" && fail "test.sh ($1) ran a part left out: $(cat "$work/log")"
+  return 0
+}
+run_script "ULV_SKIP=sanitizers web package fuzzing cross" -- test.sh || fail "test.sh (ULV_SKIP): status $?"
+plain_only ULV_SKIP
+run_script ULV_SANITIZERS=0 ULV_WEB=0 ULV_PACKAGE=0 ULV_FUZZ_SECONDS=0 -- test.sh || fail "test.sh (old switches): status $?"
+plain_only "old switches"
+run_script "ULV_SKIP=sanitizers package" ULV_FUZZING_SECONDS=1 -- test.sh
+grep -q "emscripten" "$work/log" && grep -q "clang-14" "$work/log" &&
+  grep -q -- "--workflow --preset web" "$work/log" && grep -q -- "--workflow --preset fuzzing" "$work/log" ||
   fail "test.sh with web and fuzzing: $(cat "$work/log")"
 run_script -- test.sh --quick || fail "test.sh --quick: status $?"
 grep -Eq "xmp|openmpt123|ffmpeg|xvfb|emscripten|clang" "$work/log" &&
   fail "test.sh --quick installed test tools: $(cat "$work/log")"
-grep -Eq "^build build$" "$work/log" && grep -q -- "ctest .*-LE" "$work/log" ||
+[ "$(grep -c -- '--preset' "$work/log")" = 1 ] && grep -q -- "--workflow --preset quick" "$work/log" ||
   fail "test.sh --quick: $(cat "$work/log")"
-[ "$(grep -c '^build' "$work/log")" = 1 ] || fail "test.sh --quick built more than build/: $(cat "$work/log")"
 echo "ok"
