@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 ulv_install $ULV_BUILD_PACKAGES valgrind xmp openmpt123 ffmpeg python3 xvfb xauth xdotool
 ulv_install_sdl
-ulv_build build
+ulv_build plain
 python3 scripts/bench.py build "$@"
