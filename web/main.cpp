@@ -8,17 +8,24 @@
 // pace of SDL_GetTicks, as SDL's dummy audio driver does for the native demo,
 // so the picture keeps in time, silently.
 //
+// While the device plays, each picture shows the song at the sound heard
+// when it reaches the screen, read from the audio context's clock and the
+// times SDL scheduled its blocks at (page_heard_sample), as the native demo
+// does from its callbacks' timing; on the own clock, the position last mixed.
+//
 // While the page is hidden the showing pauses, sound and picture together,
 // and goes on where it was when the page is shown again; the own clock never
 // catches up more than five blocks (232 ms) in one pass.
 //
 // Calls from the page (index.html): web_start, web_sound_on, web_sound_off,
-// web_hide, web_show, web_position.
+// web_hide, web_show, web_position; from the wrapped SDL library:
+// web_samples_mixed.
 // Calls to the page: page_ready, page_state, page_frame_time, page_error.
 #include <SDL.h>
 #include <emscripten.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +68,106 @@ EM_JS(int, page_screen_write_only, (), {
   SDL.defaults.discardOnLock = true;
   return 1;
 });
+// The heard sound, from the audio context's clock. Each block SDL hands to
+// Web Audio is kept with the context time it is scheduled at and the output
+// sample it starts with (mzx_samples_mixed's count), the last 64 of them
+// (3 s). Returns 0 when the library has not the part this wraps.
+EM_JS(int, page_heard_setup, (), {
+  if (typeof SDL === 'undefined' || !SDL.audio || typeof SDL.audio.pushAudio !== 'function') return 0;
+  const push = SDL.audio.pushAudio;
+  SDL.audio.pushAudio = function(ptr, bytes) {
+    const before = SDL.audio.nextPlayTime;
+    push(ptr, bytes);
+    const h = Module.heard;
+    if (!h || SDL.audio.nextPlayTime === before) return;  // not scheduled (paused, or an error)
+    const n = bytes / SDL.audio.bytesPerSample / SDL.audio.channels;
+    h.blocks.push({ time: SDL.audio.nextPlayTime - SDL.audio.bufferDurationSecs,
+                    first: Module['_web_samples_mixed']() - n, n: n });
+    if (h.blocks.length > 64) h.blocks.shift();
+    if (!h.moved) h.moved = performance.now();
+  };
+  // A clock that stands still while its context runs (WebKit's, for most
+  // of a second soon after sound begins, while its output pipeline fills;
+  // again on a busy machine) then leaps ahead, past the blocks scheduled by
+  // then. So for the first 1.5 s of the clock, and while it stands still
+  // for more than 50 ms and 1.5 s of its time after that, 1.9 s of blocks
+  // are kept scheduled instead of 0.28 s. The picture follows the heard
+  // sound, so it does not run ahead with them. Once the clock has stood
+  // still, 0.56 s are kept scheduled from then on (12 blocks instead of 5).
+  const fill = SDL.audio.queueNewAudioData;
+  SDL.audio.queueNewAudioData = function() {
+    const h = Module.heard, ctx = SDL.audioContext;
+    if (h && h.blocks.length) {
+      const t = ctx.currentTime, now = performance.now();
+      if (t !== h.clock || ctx.state !== 'running') { h.clock = t; h.clockMoved = now; }
+      if (now - h.clockMoved > 50) { h.deepUntil = Infinity; Module.heardClockStood = true; }
+      else if (h.deepUntil === Infinity) h.deepUntil = t + 1.5;
+      SDL.audio.numSimultaneouslyQueuedBuffers = t < h.deepUntil ? 40 : Module.heardClockStood ? 12 : 5;
+    }
+    fill();
+  };
+  return 1;
+});
+// Forgets the blocks (a new showing, or the device taking over again).
+EM_JS(void, page_heard_reset, (), {
+  Module.heard = { blocks: [], last: -Infinity, raw: -Infinity, moved: 0, now: 0, frame: 1000 / 60,
+                   omits: null, clock: -1, clockMoved: 0, deepUntil: Infinity };
+  if (typeof SDL !== 'undefined' && SDL.audio) SDL.audio.numSimultaneouslyQueuedBuffers = 5;
+});
+// The page clock stops counting for the heard sound (hidden page): no
+// stretch of page time before this counts as the audio clock standing still.
+EM_JS(void, page_heard_pause, (), {
+  const h = Module.heard;
+  if (h) { h.now = 0; h.moved = h.blocks.length ? performance.now() : 0; }
+});
+// The output sample heard when a picture drawn ahead_us microseconds from
+// now reaches the screen: the audio clock at that moment (the output
+// timestamp's context time carried forward to it, less the output latency
+// where the timestamp leaves it out: that is so where its context time is
+// the context's current time), in the block scheduled there. A picture is
+// on the screen about one animation frame after it is drawn.
+// Never steps back and never passes `mixed` (nothing is heard that was not
+// mixed). Where the clock stands still for more than 250 ms (an engine
+// filling its output, a busy machine), the estimate follows the page's
+// time instead; then, ahead of the sound, it goes on at half speed until the
+// sound comes level, and behind it, at up to twice the speed (a leap of more
+// than a second is taken at once). One second before sample 0 with no block
+// scheduled yet.
+EM_JS(double, page_heard_sample, (int ahead_us, double mixed), {
+  const h = Module.heard, ctx = SDL.audioContext, rate = SDL.audio.freq;
+  const now = performance.now();
+  const step = h.now ? now - h.now : 0;  // ms since the last call
+  h.now = now;
+  if (step > 0 && step < 100) h.frame += (step - h.frame) / 8;
+  if (!h.blocks.length) return h.last === -Infinity ? -rate : h.last;
+  const at = now + ahead_us / 1000 + h.frame;  // ms, page clock
+  let t;
+  const ts = typeof ctx.getOutputTimestamp === 'function' ? ctx.getOutputTimestamp() : null;
+  // A pair whose page time lies ahead of now (WebKit's) cannot be carried
+  // forward: the current time is taken as the time at this call then.
+  if (ts && ts.performanceTime > 0 && ts.performanceTime <= now + 1 && ts.contextTime > 0) {
+    if (Math.abs(ts.contextTime - ctx.currentTime) > 0.001) h.omits = false;
+    else if (h.omits === null) h.omits = true;
+    t = ts.contextTime + (at - ts.performanceTime) / 1000 - (h.omits ? ctx.outputLatency || 0 : 0);
+  } else {
+    t = ctx.currentTime + (at - now) / 1000 - (ctx.outputLatency || 0);
+  }
+  let raw = h.blocks[0].first - 1;  // before the oldest block kept: nothing of them heard
+  for (let i = h.blocks.length - 1; i >= 0; i--) {
+    const b = h.blocks[i];
+    if (b.time <= t) { raw = b.first + Math.min((t - b.time) * rate, b.n); break; }
+  }
+  if (raw > h.raw) { h.raw = raw; h.moved = now; }
+  const perMs = rate / 1000;
+  const target = now - h.moved > 250 ? Math.max(raw, h.last + step * perMs) : raw;
+  let est;
+  if (h.last === -Infinity || target - h.last > rate) est = target;
+  else if (target >= h.last) est = Math.min(target, h.last + 2 * step * perMs);
+  else est = h.last + step * perMs / 2;
+  est = Math.max(Math.min(est, mixed), h.last);
+  h.last = est;
+  return Math.floor(est);
+});
 EM_JS(void, page_state, (const char *state), {
   if (Module.onState) Module.onState(UTF8ToString(state));
 });
@@ -82,6 +189,7 @@ enum class phase { ready, starting, playing, ended };
 phase web_phase = phase::ready;
 frame_loop loop;
 bool have_device = false;            // SDL opened its (Web Audio) device
+bool heard_clock = false;            // the page can tell the sound heard from the audio clock
 bool sound_on = false;               // the device, not the own clock, drives the player
 bool played = false;                 // a showing has begun (so a start restarts)
 bool hidden = false;                 // the page is hidden: the showing waits
@@ -109,6 +217,24 @@ void own_clock() {
   if (due > clock_blocks + clock_catch_up_blocks) clock_blocks = due - clock_catch_up_blocks;
   for (; clock_blocks < due; clock_blocks++)
     mix_newhand(nullptr, reinterpret_cast<uint8_t *>(clock_block), sizeof clock_block);
+}
+
+// The frame loop's clock while the device plays: the sound heard.
+int64_t heard_sample(int32_t ahead_us) {
+  return int64_t(page_heard_sample(ahead_us, double(mzx_samples_mixed())));
+}
+
+// The device drives the player from now on (true) or the own clock does:
+// the frame loop follows the heard sound, or SDL_GetTicks from the frame it
+// stands at.
+void follow_device(bool device) {
+  if (device && heard_clock) {
+    page_heard_reset();
+    loop.heard_sample = heard_sample;
+  } else if (loop.heard_sample) {
+    loop.heard_sample = nullptr;
+    loop.start_ticks = SDL_GetTicks() - Uint32(std::max(0, demo_time_at(loop.heard)) * 20);
+  }
 }
 
 void drain_events() {
@@ -187,6 +313,8 @@ EMSCRIPTEN_KEEPALIVE void web_start(int with_sound) {
   played = true;
   drain_events();  // the click or key that started the showing does not end it
   sound_on = with_sound && have_device;
+  loop.heard_sample = nullptr;
+  follow_device(sound_on);
   clock_start = SDL_GetTicks();
   clock_blocks = 0;
   web_phase = phase::starting;
@@ -203,6 +331,7 @@ EMSCRIPTEN_KEEPALIVE void web_start(int with_sound) {
 EMSCRIPTEN_KEEPALIVE void web_sound_on() {
   if (sound_on || !have_device) return;
   sound_on = true;
+  follow_device(true);
   if ((web_phase == phase::starting || web_phase == phase::playing) && !hidden) SDL_PauseAudio(0);
 }
 
@@ -213,6 +342,7 @@ EMSCRIPTEN_KEEPALIVE void web_sound_off() {
   if (!sound_on) return;
   SDL_PauseAudio(1);
   sound_on = false;
+  follow_device(false);
   clock_start = SDL_GetTicks();
   clock_blocks = 0;
 }
@@ -225,6 +355,7 @@ EMSCRIPTEN_KEEPALIVE void web_hide() {
   hidden = true;
   hidden_at = SDL_GetTicks();
   if (sound_on) SDL_PauseAudio(1);
+  if (loop.heard_sample) page_heard_pause();
 }
 
 // The page is shown again: the showing goes on where it was, its clocks
@@ -235,11 +366,15 @@ EMSCRIPTEN_KEEPALIVE void web_show() {
   const Uint32 away = SDL_GetTicks() - hidden_at;  // ms
   clock_start += away;
   loop.start_ticks += away;
+  if (loop.heard_sample) page_heard_pause();
   if (sound_on && (web_phase == phase::starting || web_phase == phase::playing)) SDL_PauseAudio(0);
 }
 
 // The song position the frame loop last read.
 EMSCRIPTEN_KEEPALIVE int web_position() { return loop.last_position; }
+
+// Samples the audio callback has written since the showing began.
+EMSCRIPTEN_KEEPALIVE double web_samples_mixed() { return double(mzx_samples_mixed()); }
 
 }  // extern "C"
 
@@ -268,6 +403,9 @@ int main() {
                "no longer apply); it cannot play.");
     return 1;
   }
+  // Where the library's scheduling cannot be followed (another emscripten),
+  // the picture shows the position last mixed, as on the own clock.
+  heard_clock = have_device && page_heard_setup();
   // The browser's surface is 32 bits per pixel whatever depth is asked for;
   // the conversion pass writes either.
   SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE);
