@@ -2,10 +2,10 @@
 // module rendered to memory through the callback.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "music/loader.h"
+#include "music/module_writer.h"
 #include "music/mzx.h"
 #include "music/player.h"
 #include "sound/mixer.h"
@@ -48,18 +48,18 @@ BENCHMARK(BM_mix_per_sample)->Arg(4)->Arg(8)->Arg(32);
 // 8 KiB each; rendered for 3 minutes of output (9000 ticks).
 std::vector<uint8_t> make_module() {
   const int channels = 4, patterns = 32;
-  std::vector<uint8_t> m(pt_mod_header_size, 0);
+  pt_module_parts m;
   for (int s = 1; s <= 16; s++) {
-    pt_sample_header h;
-    h.length = 8192;
-    h.volume = 48;
-    h.loopstart = 128;
-    h.looplen = 8192 - 128;  // repeat to the end
-    pt_write_sample_header(m.data(), s, h);
+    pt_module_sample &x = m.samples[s];
+    x.header.length = 8192;
+    x.header.volume = 48;
+    x.header.loopstart = 128;
+    x.header.looplen = 8192 - 128;  // repeat to the end
+    for (int k = 0; k < 8192; k++) x.data.push_back(int8_t((k * s) & 255));
   }
-  m[pt_mod_songlen_at] = patterns;
-  for (int k = 0; k < patterns; k++) m[pt_mod_order_at + size_t(k)] = uint8_t(k);
-  std::memcpy(&m[pt_mod_id_at], "M.K.", pt_mod_id_size);
+  m.songlen = patterns;
+  for (int k = 0; k < patterns; k++) m.order[k] = uint8_t(k);
+  m.patterns.resize(size_t(patterns) * pt_pattern_bytes(channels));
   const uint8_t effects[][2] = {{0, 0}, {1, 2}, {2, 2}, {4, 0x46}, {0xA, 0x02}, {0, 0x37}, {3, 8}, {0xC, 40}};
   for (int p = 0; p < patterns; p++)
     for (int r = 0; r < pt_mod_rows; r++)
@@ -67,12 +67,9 @@ std::vector<uint8_t> make_module() {
         const int s = 1 + (p + c) % 16;
         const int period = (r % 2) ? 0 : 856 - 20 * ((p * 3 + r + c * 5) % 30);
         const uint8_t *e = effects[(r + c + p) % 8];
-        m.resize(m.size() + pt_mod_cell_size);
-        pt_write_cell(&m[m.size() - pt_mod_cell_size], s, period, e[0], e[1]);
+        pt_write_cell(&m.patterns[pt_cell_at(p, r, c, channels)], s, period, e[0], e[1]);
       }
-  for (int s = 1; s <= 16; s++)
-    for (int k = 0; k < 8192; k++) m.push_back(uint8_t((k * s) & 255));
-  return m;
+  return pt_write_module(m);
 }
 
 void BM_render_module(benchmark::State &state) {

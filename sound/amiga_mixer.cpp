@@ -28,8 +28,8 @@ bool on_left(int v) { return (v & 3) == 0 || (v & 3) == 3; }
 // end, as often as needed, keeping the overshoot (the Amiga reloads the
 // channel's pointer and length and carries on at the same rate).
 void wrap(amiga_voice &v) {
-  while ((v.pos >> 32) >= v.playing.length) {
-    v.pos -= uint64_t(v.playing.length) << 32;
+  while (pos_byte(v.pos) >= v.playing.length) {
+    v.pos -= byte_pos(v.playing.length);
     v.playing = v.repeat;
     if (v.playing.length == 0 || v.playing.data == nullptr) {  // nothing to repeat: off
       v.on = false;
@@ -91,7 +91,7 @@ void amiga_set_period(int i, int period) {
   voices[i].period = period;
   // 32.32 bytes per output sample; the quotient rounded once (core/fp.h), both operands exact.
   voices[i].step = period < 0 ? 0
-                              : uint64_t(fp_div(amiga_pal_clock * 4294967296.0,
+                              : uint64_t(fp_div(amiga_pal_clock * pos_one,
                                                 double(effective_period(period)) * out_rate));  // portable: rounded once
 }
 
@@ -105,17 +105,15 @@ namespace {
 // the sample value in 8.8 (linear) or the byte << 8 (nearest), times each
 // side's gain, >> 8 (arithmetic).
 inline void put(const amiga_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k) {
-  const uint32_t at = uint32_t(v.pos >> 32);
+  const uint32_t at = pos_byte(v.pos);
   int32_t x;
   if (linear) {
-    const int32_t f = int32_t((v.pos >> 24) & 255);  // 0.8 fraction of the position
-    const int32_t a = v.playing.data[at], b = next_byte(v, at);
-    x = a * 256 + (b - a) * f;
+    x = interpolate(v.playing.data[at], next_byte(v, at), pos_weight(v.pos));
   } else {
-    x = v.playing.data[at] * 256;
+    x = v.playing.data[at] * weight_one;
   }
-  left[k] += (gl * x) >> 8;
-  right[k] += (gr * x) >> 8;
+  left[k] += (gl * x) >> weight_bits;
+  right[k] += (gr * x) >> weight_bits;
 }
 
 #if defined(__SSE2__)
@@ -133,8 +131,8 @@ struct stepper {
   uint32_t at, frac;
   const uint32_t step_at, step_frac;
   stepper(uint64_t pos, uint64_t step)
-      : at(uint32_t(pos >> 32)), frac(uint32_t(pos)), step_at(uint32_t(step >> 32)), step_frac(uint32_t(step)) {}
-  uint64_t pos() const { return uint64_t(at) << 32 | frac; }
+      : at(pos_byte(pos)), frac(uint32_t(pos)), step_at(pos_byte(step)), step_frac(uint32_t(step)) {}
+  uint64_t pos() const { return byte_pos(at) | frac; }
   __m128i gather8(const int8_t *data) {
     __m128i w = _mm_setzero_si128();
     uint16_t word;
@@ -173,7 +171,7 @@ int run_linear_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl
   __m128i fa = _mm_setr_epi32(int32_t(uint32_t(pos) + s), int32_t(uint32_t(pos) + 2 * s),
                               int32_t(uint32_t(pos) + 3 * s), int32_t(uint32_t(pos) + 4 * s));
   __m128i fb = _mm_add_epi32(fa, _mm_set1_epi32(int32_t(4 * s)));
-  const __m128i adv = _mm_set1_epi32(int32_t(8 * s)), c256 = _mm_set1_epi32(256);
+  const __m128i adv = _mm_set1_epi32(int32_t(8 * s)), whole = _mm_set1_epi32(weight_one);
   const __m128i vgl = _mm_set1_epi32(gl), vgr = _mm_set1_epi32(gr);
   stepper p(pos, step);
   const int passes = m / 8;
@@ -181,16 +179,16 @@ int run_linear_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl
     const __m128i bytes = p.gather8(data);
     const __m128i pa = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);  // a0 b0 .. a3 b3
     const __m128i pb = _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);  // a4 b4 .. a7 b7
-    const __m128i f0 = _mm_srli_epi32(fa, 24), f1 = _mm_srli_epi32(fb, 24);  // 0.8 fractions
-    const __m128i x0 = _mm_madd_epi16(pa, _mm_or_si128(_mm_slli_epi32(f0, 16), _mm_sub_epi32(c256, f0)));
-    const __m128i x1 = _mm_madd_epi16(pb, _mm_or_si128(_mm_slli_epi32(f1, 16), _mm_sub_epi32(c256, f1)));
+    const __m128i f0 = _mm_srli_epi32(fa, weight_shift), f1 = _mm_srli_epi32(fb, weight_shift);  // 0.8 weights
+    const __m128i x0 = _mm_madd_epi16(pa, _mm_or_si128(_mm_slli_epi32(f0, 16), _mm_sub_epi32(whole, f0)));
+    const __m128i x1 = _mm_madd_epi16(pb, _mm_or_si128(_mm_slli_epi32(f1, 16), _mm_sub_epi32(whole, f1)));
     if (L) {
-      add4(left, _mm_srai_epi32(_mm_madd_epi16(x0, vgl), 8));
-      add4(left + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgl), 8));
+      add4(left, _mm_srai_epi32(_mm_madd_epi16(x0, vgl), weight_bits));
+      add4(left + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgl), weight_bits));
     }
     if (R) {
-      add4(right, _mm_srai_epi32(_mm_madd_epi16(x0, vgr), 8));
-      add4(right + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgr), 8));
+      add4(right, _mm_srai_epi32(_mm_madd_epi16(x0, vgr), weight_bits));
+      add4(right + 4, _mm_srai_epi32(_mm_madd_epi16(x1, vgr), weight_bits));
     }
     fa = _mm_add_epi32(fa, adv);
     fb = _mm_add_epi32(fb, adv);
@@ -255,7 +253,7 @@ void run(amiga_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, 
   }
   const int8_t *data = v.playing.data;
   // Steps whose byte has a next byte in the block.
-  const int inner = steps_below(pos, step, uint64_t(v.playing.length - 1) << 32, m);
+  const int inner = steps_below(pos, step, byte_pos(v.playing.length - 1), m);
   int j = 0;
 #if defined(__SSE2__)
   if (vector_passes) {
@@ -265,7 +263,7 @@ void run(amiga_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, 
   if (!linear) {
     for (; j < m; j++) {
       pos += step;
-      const int32_t d = data[uint32_t(pos >> 32)];
+      const int32_t d = data[pos_byte(pos)];
       left[k + j] += gl * d;
       right[k + j] += gr * d;
     }
@@ -274,12 +272,10 @@ void run(amiga_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, 
   }
   for (; j < inner; j++) {
     pos += step;
-    const uint32_t at = uint32_t(pos >> 32);
-    const int32_t f = int32_t((pos >> 24) & 255);
-    const int32_t a = data[at], b = data[at + 1];
-    const int32_t x = a * 256 + (b - a) * f;
-    left[k + j] += (gl * x) >> 8;
-    right[k + j] += (gr * x) >> 8;
+    const uint32_t at = pos_byte(pos);
+    const int32_t x = interpolate(data[at], data[at + 1], pos_weight(pos));
+    left[k + j] += (gl * x) >> weight_bits;
+    right[k + j] += (gr * x) >> weight_bits;
   }
   v.pos = pos;
   for (; j < m; j++) {  // on the block's last byte
@@ -316,11 +312,11 @@ void amiga_mix(int16_t *out, int frames, int channels, int count) {
         if (v.silent && v.repeat.data == v.playing.data && v.repeat.length == v.playing.length) {
           // A "no loop" block that repeats itself: the rest of the piece is
           // silent, and wrapping n - k times is the position modulo the block.
-          const uint64_t block = uint64_t(v.playing.length) << 32;
+          const uint64_t block = byte_pos(v.playing.length);
           v.pos = (v.pos + uint64_t(n - k) * v.step) % block;
           break;
         }
-        const int m = steps_below(v.pos, v.step, uint64_t(v.playing.length) << 32, n - k);
+        const int m = steps_below(v.pos, v.step, byte_pos(v.playing.length), n - k);
         run(v, gl, gr, left, to_right, k, m);
         k += m;
         if (k == n) break;
@@ -335,27 +331,10 @@ void amiga_mix(int16_t *out, int frames, int channels, int count) {
     // start zeroed and are never left holding anything). Mono mixes into
     // left alone.
     int16_t *o = out + size_t(done) * channels;
-    int k = 0;
-    if (channels == 2) {
-#if defined(__SSE2__)
-      // Saturating packs clip exactly as std::clamp to -32768..32767 does.
-      for (; k + 4 <= n; k += 4) {  // L R L R ...
-        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i *>(left + k));
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(right + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(left + k), _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(right + k), _mm_setzero_si128());
-        const __m128i lo = _mm_unpacklo_epi32(l, r), hi = _mm_unpackhi_epi32(l, r);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 2 * k), _mm_packs_epi32(lo, hi));
-      }
-#endif
-      for (; k < n; k++) {
-        o[2 * k] = int16_t(std::clamp(left[k], -32768, 32767));
-        o[2 * k + 1] = int16_t(std::clamp(right[k], -32768, 32767));
-        left[k] = right[k] = 0;
-      }
-    } else {
+    if (channels == 2)
+      clip16_stereo_and_clear(left, right, o, n);
+    else
       clip16_and_clear(left, o, n);
-    }
     done += n;
   }
 }

@@ -81,7 +81,7 @@ int sd_mix_setamigaperiod(int period) {
   v->step = (int32_t(demo_amiga_clock) / period) / sd_mix_rate;  // two truncating divisions
   // quirk: 24 significant fraction bits (frac x 2^24, truncated), the low 8
   // bits of the 0.32 fraction always 0.
-  v->stepfrac = uint32_t(int32_t(frac * 16777216.0)) << 8;
+  v->stepfrac = uint32_t(int32_t(frac * demo_step_one)) << (pos_frac_bits - demo_step_bits);
   v->stepchanged = 1;
   return 1;
 }
@@ -138,12 +138,12 @@ void sd_mix_latch(int i) {
 // Position and step as one 32.32 number: integer bytes in the high word.
 // Adding two of them modulo 2^64 is exactly "posfrac += stepfrac, pos += step
 // plus the carry" of the two-word form.
-inline uint64_t fix_pos(const sd_mix_voice &v) { return (uint64_t(v.pos) << 32) | v.posfrac; }
+inline uint64_t fix_pos(const sd_mix_voice &v) { return byte_pos(v.pos) | v.posfrac; }
 inline uint64_t fix_step(const sd_mix_voice &v) {
-  return (uint64_t(uint32_t(v.step)) << 32) | v.stepfrac;
+  return byte_pos(uint32_t(v.step)) | v.stepfrac;
 }
 inline void store_pos(sd_mix_voice &v, uint64_t p) {
-  v.pos = uint32_t(p >> 32);
+  v.pos = pos_byte(p);
   v.posfrac = uint32_t(p);
 }
 
@@ -160,7 +160,7 @@ inline uint64_t mix_run(int32_t *acc, const int8_t *data, uint64_t p, uint64_t s
                         int k) {
   auto step = [&](int n) {
     p += s;
-    const int32_t x = g * data[uint32_t(p >> 32)];
+    const int32_t x = g * data[pos_byte(p)];
     if (Store)
       acc[n] = x;
     else
@@ -196,7 +196,7 @@ void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
   uint64_t p = fix_pos(v);
   const uint64_t s = fix_step(v);
   const uint32_t loopend = v.loopend, length = v.length;
-  const uint64_t restart = uint64_t(v.loopstart + 1) << 32;
+  const uint64_t restart = byte_pos(v.loopstart + 1);
   const int8_t *data = v.data;
   int32_t *acc = sd_mix_buffer;
   auto put = [acc](int n, int32_t x) {
@@ -209,15 +209,15 @@ void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
     // Short or inverted loops: every step tested.
     for (int n = 0; n < count; n++) {
       p += s;
-      if (uint32_t(p >> 32) > loopend) p = restart | uint32_t(p);  // quirk: overshoot dropped
-      const uint32_t at = uint32_t(p >> 32);
+      if (pos_byte(p) > loopend) p = restart | uint32_t(p);  // quirk: overshoot dropped
+      const uint32_t at = pos_byte(p);
       put(n, at < length ? g * data[at] : 0);
     }
     store_pos(v, p);
     return;
   }
-  const uint64_t limit = (uint64_t(loopend) + 1) << 32;  // first 32.32 position past the loop
-  const uint64_t readable = uint64_t(length) << 32;      // first 32.32 position past the sample
+  const uint64_t limit = byte_pos(uint64_t(loopend) + 1);  // first 32.32 position past the loop
+  const uint64_t readable = byte_pos(length);              // first 32.32 position past the sample
   int n = 0;
   while (n < count) {
     // Steps before the next wrap: first those on the sample's bytes, then
@@ -233,7 +233,7 @@ void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
     }
     if (n == count) break;
     p = restart | uint32_t(p + s);  // the wrapping step; quirk: overshoot dropped
-    const uint32_t at = uint32_t(p >> 32);
+    const uint32_t at = pos_byte(p);
     put(n, at < length ? g * data[at] : 0);
     n++;
   }
@@ -247,7 +247,7 @@ template <bool Store>
 void sd_mix_addoneshot(sd_mix_voice &v, int32_t g, int count) {
   uint64_t p = fix_pos(v);
   uint64_t s = fix_step(v);
-  const uint64_t limit = uint64_t(v.length) << 32;  // first 32.32 position past the end
+  const uint64_t limit = byte_pos(v.length);  // first 32.32 position past the end
   const int8_t *data = v.data;
   int32_t *acc = sd_mix_buffer;
   int n = 0;
@@ -263,7 +263,7 @@ void sd_mix_addoneshot(sd_mix_voice &v, int32_t g, int count) {
     p = uint32_t(p);
   }
   // Standing still (step 0): the same byte for the rest of the run.
-  if (n < count) mix_constant<Store>(acc + n, g * data[uint32_t(p >> 32)], count - n);
+  if (n < count) mix_constant<Store>(acc + n, g * data[pos_byte(p)], count - n);
   store_pos(v, p);
   if (s == 0) {
     v.step = 0;

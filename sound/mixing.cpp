@@ -8,28 +8,46 @@
 
 namespace {
 
-template <bool Clear>
-void clip_pass(int32_t *acc, int16_t *out, int count) {
-  int n = 0;
+// out = the sums clipped to 16 bits: mono, out[k] = left[k]; Stereo,
+// out[2k] = left[k] and out[2k + 1] = right[k]. Clear: the sums read are
+// zeroed.
+template <bool Clear, bool Stereo>
+void clip_pass(int32_t *left, int32_t *right, int16_t *out, int count) {
+  constexpr int channels = Stereo ? 2 : 1;
+  auto clip = [](int32_t x) { return int16_t(std::clamp(x, -32768, 32767)); };
+  int k = 0;
 #if defined(__SSE2__)
-  // Saturating packs clip exactly as the scalar loop does.
-  for (; n + 8 <= count; n += 8) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + n));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + n + 4));
+  // Eight output values a pass (8 / channels frames); saturating packs clip
+  // exactly as the scalar loop does.
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 8 / channels <= count; k += 8 / channels) {
+    __m128i *l = reinterpret_cast<__m128i *>(left + k);
+    __m128i *r = reinterpret_cast<__m128i *>(Stereo ? right + k : left + k + 4);
+    const __m128i a = _mm_loadu_si128(l), b = _mm_loadu_si128(r);
     if (Clear) {
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(acc + n), _mm_setzero_si128());
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(acc + n + 4), _mm_setzero_si128());
+      _mm_storeu_si128(l, zero);
+      _mm_storeu_si128(r, zero);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n), _mm_packs_epi32(a, b));
+    const __m128i lo = Stereo ? _mm_unpacklo_epi32(a, b) : a, hi = Stereo ? _mm_unpackhi_epi32(a, b) : b;  // L R L R ...
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + channels * k), _mm_packs_epi32(lo, hi));
   }
 #endif
-  for (; n < count; n++) {
-    out[n] = int16_t(std::clamp(acc[n], -32768, 32767));
-    if (Clear) acc[n] = 0;
+  for (; k < count; k++) {
+    out[channels * k] = clip(left[k]);
+    if (Stereo) out[channels * k + 1] = clip(right[k]);
+    if (Clear) {
+      left[k] = 0;
+      if (Stereo) right[k] = 0;
+    }
   }
 }
 
 }  // namespace
 
-void clip16(const int32_t *acc, int16_t *out, int count) { clip_pass<false>(const_cast<int32_t *>(acc), out, count); }
-void clip16_and_clear(int32_t *acc, int16_t *out, int count) { clip_pass<true>(acc, out, count); }
+void clip16(const int32_t *acc, int16_t *out, int count) {
+  clip_pass<false, false>(const_cast<int32_t *>(acc), nullptr, out, count);
+}
+void clip16_and_clear(int32_t *acc, int16_t *out, int count) { clip_pass<true, false>(acc, nullptr, out, count); }
+void clip16_stereo_and_clear(int32_t *left, int32_t *right, int16_t *out, int count) {
+  clip_pass<true, true>(left, right, out, count);
+}

@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
 # End-to-end tests of the demo binary with small fixture data.
 # Usage: e2e.sh ULVENRAK MAKE_FIXTURE_DATA XWD_CHECK CASE
-# CASE: missing-file | ends-by-itself | no-sound-device | window-escape | window-click |
-#       window-scale | fullscreen-desktop | fullscreen-scale
+#        e2e.sh --list
 set -u
+
+# The cases in the order the build registers them (tests/script_cases.cmake
+# reads them from --list), each marked serial: it runs alone.
+cases='missing-file serial
+ends-by-itself serial
+no-sound-device serial
+window-escape serial
+window-click serial
+window-scale serial
+fullscreen-desktop serial
+fullscreen-scale serial'
+if [ "${1:-}" = --list ]; then
+  echo "$cases"
+  exit 0
+fi
+
 bin=$1 fixture=$2 xwd_check=$3 case=$4
 work=$(mktemp -d)
 xvfb_pid=""

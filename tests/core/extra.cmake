@@ -6,13 +6,9 @@ target_link_libraries(make_fixture_data PRIVATE ulv)
 target_include_directories(make_fixture_data PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/core)
 
 add_executable(xwd_check ${CMAKE_CURRENT_SOURCE_DIR}/core/xwd_check.cpp)
-foreach(case missing-file ends-by-itself no-sound-device window-escape window-click
-             window-scale fullscreen-desktop fullscreen-scale)
-  add_test(NAME e2e.demo.${case}
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/core/e2e.sh $<TARGET_FILE:ulvenrak>
-                   $<TARGET_FILE:make_fixture_data> $<TARGET_FILE:xwd_check> ${case})
-  set_tests_properties(e2e.demo.${case} PROPERTIES LABELS "e2e;core" RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
-endforeach()
+ulv_add_script_cases(NAME e2e.demo RUNNER bash SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/core/e2e.sh
+  ARGS $<TARGET_FILE:ulvenrak> $<TARGET_FILE:make_fixture_data> $<TARGET_FILE:xwd_check> @CASE@
+  LABELS e2e core SKIP_RETURN_CODE 77)
 
 # The picture in step with the sound as a viewer sees and hears it: the demo
 # on Xvfb playing to a PulseAudio null sink, the first 62 s of the song

@@ -8,7 +8,7 @@
 
 #include "core/rng.h"
 #include "music/loader.h"
-#include "music/modformat.h"
+#include "music/module_writer.h"
 #include "music/mzx.h"
 #include "music/player.h"
 #include "sound/mixer.h"
@@ -41,32 +41,28 @@ struct module {
   }
   // A cell as the file stores it: sample 0..255, period 0..4095.
   void cell(int pattern, int row, int ch, int sample, int period, int cmd, int par) {
-    const size_t at = size_t(pattern) * pt_pattern_bytes(channels) + (size_t(row) * channels + ch) * pt_mod_cell_size;
-    pt_write_cell(&cells[at], sample, period, cmd, par);
+    pt_write_cell(&cells[pt_cell_at(pattern, row, ch, channels)], sample, period, cmd, par);
   }
   // The whole file; sample s's bytes are s, s+1, s+2, ... (mod 128).
   std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> b(pt_mod_header_size, 0);
-    std::memcpy(b.data(), "test module", 11);
+    pt_module_parts m;
+    m.title = "test module";
     for (int s = 1; s <= pt_mod_samples; s++) {
       const sample_header &sh = samples[s];
-      pt_sample_header h;
-      h.length = uint32_t(sh.length);
-      h.finetune = uint8_t(sh.finetune);
-      h.volume = uint8_t(sh.volume);
-      h.loopstart = uint32_t(sh.loopstart);
-      h.looplen = uint32_t(sh.looplen);
-      pt_write_sample_header(b.data(), s, h);
+      pt_module_sample &x = m.samples[s];
+      x.header.length = uint32_t(sh.length);
+      x.header.finetune = uint8_t(sh.finetune);
+      x.header.volume = uint8_t(sh.volume);
+      x.header.loopstart = uint32_t(sh.loopstart);
+      x.header.looplen = uint32_t(sh.looplen);
+      for (int k = 0; k < sh.length; k++) x.data.push_back(int8_t(sh.fill >= 0 ? sh.fill : (s + k) & 127));
     }
-    b[pt_mod_songlen_at] = uint8_t(songlen);
-    b[pt_mod_restart_at] = uint8_t(restart);
-    std::memcpy(&b[pt_mod_order_at], order, pt_mod_order_size);
-    std::memcpy(&b[pt_mod_id_at], id, pt_mod_id_size);
-    b.insert(b.end(), cells.begin(), cells.end());
-    for (int s = 1; s <= pt_mod_samples; s++)
-      for (int k = 0; k < samples[s].length; k++)
-        b.push_back(uint8_t(samples[s].fill >= 0 ? samples[s].fill : (s + k) & 127));
-    return b;
+    m.songlen = songlen;
+    m.restart = restart;
+    std::memcpy(m.order, order, pt_mod_order_size);
+    std::memcpy(m.id, id, pt_mod_id_size);
+    m.patterns = cells;
+    return pt_write_module(m);
   }
   // The same module in the 15-sample layout of the Soundtrackers: samples
   // 1..15, no format id, the timer byte where the restart position was,

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "music/fixtures.h"
 #include "music/modformat.h"
+#include "music/module_writer.h"
 
 namespace {
 
@@ -109,6 +111,43 @@ TEST(ModFormat, module_size_is_the_header_the_patterns_up_to_the_highest_order_e
     EXPECT_EQ(pt_module_size(c.module.data(), c.size), c.expected);
   }
   EXPECT_EQ(pt_highest_pattern(header("M.K.", {3, 0, 255}, 1, {}).data()), 255);
+}
+
+// Every part lands at the format's offset: title, names and header numbers
+// (lengths in words), song length, restart, order, id, the patterns from
+// 1084 and the sample bytes after them in sample order.
+TEST(ModFormat, a_written_module_holds_each_part_where_the_format_puts_it) {
+  pt_module_parts p;
+  p.title = "a title longer than twenty bytes";
+  p.samples[1] = {"bass", {6, 0x0F, 64, 2, 4}, {1, 2, 3, 4, 5, 6}};
+  p.samples[31] = {"a name longer than twenty-two bytes", {2, 0, 33, 0, 0}, {-1, -128}};
+  p.songlen = 2;
+  p.restart = 1;
+  p.order[0] = 1;
+  p.order[127] = 1;
+  std::memcpy(p.id, "6CHN", 4);
+  p.patterns.assign(2 * 64 * 6 * 4, 0);
+  pt_write_cell(&p.patterns[pt_cell_at(1, 63, 5, 6)], 31, 428, 0xC, 0x20);
+  const std::vector<uint8_t> m = pt_write_module(p);
+
+  ASSERT_EQ(m.size(), 1084 + 2 * 64 * 6 * 4 + 6 + 2);
+  EXPECT_EQ(std::string(m.begin(), m.begin() + 20), "a title longer than ");
+  EXPECT_EQ(std::string(m.begin() + 20, m.begin() + 24), "bass");
+  const uint8_t header1[8] = {0, 3, 0x0F, 64, 0, 1, 0, 2};  // 3 words, finetune, volume, loop 1 + 2 words
+  EXPECT_EQ(std::memcmp(&m[20 + 22], header1, 8), 0);
+  EXPECT_EQ(std::string(m.begin() + 920, m.begin() + 942), "a name longer than twe");
+  EXPECT_EQ(m[920 + 25], 33);
+  EXPECT_EQ(m[950], 2);
+  EXPECT_EQ(m[951], 1);
+  EXPECT_EQ(m[952], 1);
+  EXPECT_EQ(m[952 + 127], 1);
+  EXPECT_EQ(std::string(m.begin() + 1080, m.begin() + 1084), "6CHN");
+  const size_t last_cell = 1084 + 2 * 64 * 6 * 4 - 4;  // pattern 1, row 63, channel 5
+  const uint8_t cell[4] = {0x11, 0xAC, 0xFC, 0x20};
+  EXPECT_EQ(std::memcmp(&m[last_cell], cell, 4), 0);
+  const uint8_t samples[8] = {1, 2, 3, 4, 5, 6, 0xFF, 0x80};
+  EXPECT_EQ(std::memcmp(&m[m.size() - 8], samples, 8), 0);
+  EXPECT_EQ(pt_module_size(m.data(), m.size()), m.size());
 }
 
 }  // namespace

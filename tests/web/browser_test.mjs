@@ -1,7 +1,8 @@
 // The page in a headless browser, one case per run:
 //   node browser_test.mjs BUILD_WEB_DIR NATIVE_BUILD_DIR ENGINE CASE
-// ENGINE: chromium | firefox. CASE: see the cases below (run without
-// arguments for the list). The sound cases compare what the page hands to
+//   node browser_test.mjs --list
+// ENGINE: chromium | firefox | webkit. CASE: see the cases below (--list
+// prints them). The sound cases compare what the page hands to
 // Web Audio with the native capture's sound (NATIVE_BUILD_DIR/ulvenrak-capture
 // --wav). Every case also fails on an error in the browser's console.
 import { execFileSync } from 'node:child_process';
@@ -273,47 +274,6 @@ const cases = {
     if (q - p > 12) throw new Error(`position ${p} to ${q} in five frames`);
   },
 
-  // Every call of the page's interface answers at any time: from the first
-  // look after the page's script defined it, when the program's glue is in
-  // place but its WebAssembly not yet instantiated, and on every animation
-  // frame until the program is ready; position() is 0 and no frame has been
-  // timed before the start, and the showing plays all the same after them.
-  async 'interface-before-ready'(page, url) {
-    await page.setViewport(1280, 720);
-    await page.beforeLoad(`
-      window.__answers = [];
-      const ask = (when) => {
-        if (!window.ulvenrak) return;
-        for (const [call, f] of Object.entries(ulvenrak)) {
-          try { __answers.push({ when, call, value: f() ?? null }); }
-          catch (e) { __answers.push({ when, call, error: String(e) }); }
-        }
-      };
-      for (const k of ['instantiate', 'instantiateStreaming']) {
-        const f = WebAssembly[k];
-        WebAssembly[k] = function (...args) { ask('before the WebAssembly'); return f.apply(this, args); };
-      }
-      document.addEventListener('DOMContentLoaded', () => ask('document loaded'));
-      const look = () => { ask('frame'); if (!window.ulvenrak || ulvenrak.state() !== 'ready') requestAnimationFrame(look); };
-      requestAnimationFrame(look);`);
-    await page.goto(url);
-    await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
-    const answers = await page.eval(`__answers`);
-    const failed = answers.find((a) => 'error' in a);
-    if (failed) throw new Error(`ulvenrak.${failed.call}() ${failed.when}: ${failed.error}`);
-    for (const when of ['document loaded', 'before the WebAssembly'])
-      if (!answers.some((a) => a.when === when)) throw new Error(`no answer ${when}`);
-    const of = (call) => answers.filter((a) => a.call === call);
-    const bad = [...of('position').filter((a) => a.value !== 0),
-                 ...of('state').filter((a) => a.value !== 'loading' && a.value !== 'ready'),
-                 ...of('frameTimes').filter((a) => a.value.count !== 0)];
-    if (bad.length) throw new Error(`answers before the start: ${JSON.stringify(bad.slice(0, 3))}`);
-    if (!of('state').some((a) => a.value === 'loading')) throw new Error('no answer while loading');
-    await page.clickElement('#play');
-    await page.waitFor(`ulvenrak.state() === 'playing' && ulvenrak.position() >= 10`, hang, 'playing after the start');
-    if ((await page.eval(`ulvenrak.frameTimes()`)).count === 0) throw new Error('no frame timed while playing');
-  },
-
   // Touch screens: a tap on Start starts the showing with sound, a tap on the
   // picture ends it.
   async touch(page, url) {
@@ -448,6 +408,47 @@ for (const [name, change] of Object.entries(changedSdl)) {
       throw new Error('it plays all the same');
   };
 }
+
+// Every call of the page's interface answers at any time: from the first
+// look after the page's script defined it, when the program's glue is in
+// place but its WebAssembly not yet instantiated, and on every animation
+// frame until the program is ready; position() is 0 and no frame has been
+// timed before the start, and the showing plays all the same after them.
+cases['interface-before-ready'] = async (page, url) => {
+  await page.setViewport(1280, 720);
+  await page.beforeLoad(`
+    window.__answers = [];
+    const ask = (when) => {
+      if (!window.ulvenrak) return;
+      for (const [call, f] of Object.entries(ulvenrak)) {
+        try { __answers.push({ when, call, value: f() ?? null }); }
+        catch (e) { __answers.push({ when, call, error: String(e) }); }
+      }
+    };
+    for (const k of ['instantiate', 'instantiateStreaming']) {
+      const f = WebAssembly[k];
+      WebAssembly[k] = function (...args) { ask('before the WebAssembly'); return f.apply(this, args); };
+    }
+    document.addEventListener('DOMContentLoaded', () => ask('document loaded'));
+    const look = () => { ask('frame'); if (!window.ulvenrak || ulvenrak.state() !== 'ready') requestAnimationFrame(look); };
+    requestAnimationFrame(look);`);
+  await page.goto(url);
+  await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+  const answers = await page.eval(`__answers`);
+  const failed = answers.find((a) => 'error' in a);
+  if (failed) throw new Error(`ulvenrak.${failed.call}() ${failed.when}: ${failed.error}`);
+  for (const when of ['document loaded', 'before the WebAssembly'])
+    if (!answers.some((a) => a.when === when)) throw new Error(`no answer ${when}`);
+  const of = (call) => answers.filter((a) => a.call === call);
+  const bad = [...of('position').filter((a) => a.value !== 0),
+               ...of('state').filter((a) => a.value !== 'loading' && a.value !== 'ready'),
+               ...of('frameTimes').filter((a) => a.value.count !== 0)];
+  if (bad.length) throw new Error(`answers before the start: ${JSON.stringify(bad.slice(0, 3))}`);
+  if (!of('state').some((a) => a.value === 'loading')) throw new Error('no answer while loading');
+  await page.clickElement('#play');
+  await page.waitFor(`ulvenrak.state() === 'playing' && ulvenrak.position() >= 10`, hang, 'playing after the start');
+  if ((await page.eval(`ulvenrak.frameTimes()`)).count === 0) throw new Error('no frame timed while playing');
+};
 
 // ---- Sound: what the page hands to Web Audio, and the native sound ---------
 const blocks20s = Math.ceil(20 * 44100 / 2048);  // 431 blocks of 2048 samples
@@ -601,8 +602,33 @@ function frames(page, n) {
   return page.eval(`new Promise((r) => { let i = 0; const f = () => (++i < ${n} ? requestAnimationFrame(f) : r()); f(); })`);
 }
 
-// A WebKitGTK browser whose display has 2 device pixels a CSS pixel.
+// A WebKitGTK browser whose display has 2 device pixels a CSS pixel:
+// WebKitGTK takes its device pixel ratio from the display, in whole factors,
+// so it needs a browser of its own for it (only:webkit below).
 cases['square-pixels-2x'] = cases['square-pixels'];
+
+// What the build registers besides each case's name, as marks (see
+// tests/script_cases.cmake): --list prints the cases in their order here,
+// one a line with its marks.
+// serial: the cases that require every block of sound handed to Web Audio
+// before it is due run alone: a second browser beside them on a small
+// machine can stall the page for longer than the blocks it keeps queued
+// (232 ms).
+// not-yet:webkit: not yet in WebKitGTK: its context's clock stands still
+// when sound starts and then leaps about half a second ahead (GStreamer
+// filling its pipeline), past the blocks the page has scheduled, so one of
+// the first blocks comes late. These cases show it; they run by hand from
+// build-web/: node ../tests/web/browser_test.mjs . ../build webkit CASE.
+const soundDue = ['serial', 'not-yet:webkit'];
+const marks = {
+  autoplay: soundDue, 'start-control': soundDue, 'sound-proof': soundDue, 'hidden-pauses': soundDue,
+  'sound-opens-soon': soundDue, 'sound-opens-late': soundDue, 'sound-opens-very-late': soundDue,
+  'square-pixels-2x': ['only:webkit'],
+};
+if (root === '--list') {
+  for (const c of Object.keys(cases)) console.log([c, ...(marks[c] ?? [])].join(' '));
+  process.exit(0);
+}
 
 const run = cases[name];
 if (!root || !nativeBuild || !engines.includes(engine) || !run) {

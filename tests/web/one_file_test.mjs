@@ -1,8 +1,11 @@
 // The one-file page opened straight from disk (file://), with no server and
 // nothing beside it: the file is copied alone into an empty folder first.
 //   node one_file_test.mjs PAGE.html CASE [ENGINE]
-// CASE: plays | size | no-decompression; ENGINE: chromium (default) or
-// firefox, run through engines.mjs. Every browser case also fails on an
+//   node one_file_test.mjs --list
+// CASE: plays | size | no-decompression; ENGINE: chromium (default),
+// firefox or webkit, run through engines.mjs. --list prints the browser
+// cases, one a line, for the build to register in each engine (size, which
+// needs no browser, it registers once). Every browser case also fails on an
 // error in the browser's console.
 import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -62,6 +65,10 @@ function size() {
   if (gz >= 1000000) throw new Error(`gzipped ${gz} bytes, not under 1 MB`);
 }
 
+if (file === '--list') {
+  for (const c of Object.keys(cases)) console.log(c);
+  process.exit(0);
+}
 if (!file || !(cases[name] || name === 'size') || !engines.includes(engine)) {
   console.error(`usage: one_file_test.mjs PAGE.html (${[...Object.keys(cases), 'size'].join(' | ')}) [${engines.join(' | ')}]`);
   process.exit(2);

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "gen.h"
-#include "music/modformat.h"
+#include "music/module_writer.h"
 #include "synth.h"
 
 namespace {
@@ -409,43 +409,39 @@ bool parse_score(compiler &c, const std::string &text) {
 }
 
 bytes write_module(const compiler &c) {
-  bytes m(pt_mod_header_size, 0);
-  const char title[] = "tehas2";
-  std::memcpy(m.data(), title, sizeof title - 1);
+  pt_module_parts m;
+  m.title = "tehas2";
   for (int s = 1; s <= pt_mod_samples; s++) {
-    pt_sample_header h;
-    h.looplen = 2;  // one word: no loop
+    pt_module_sample &out = m.samples[s];
+    out.header.looplen = 2;  // one word: no loop
     if (size_t(s) <= c.samples.size()) {
       const synth_sample &x = c.samples[size_t(s - 1)];
-      std::memcpy(&m[pt_sample_header_at(s)], x.name.data(), std::min(x.name.size(), pt_sh_name_size));
-      h.length = uint32_t(x.data.size());
-      h.finetune = 0;
-      h.volume = uint8_t(c.volumes[size_t(s)]);  // default volume
+      out.name = x.name;
+      out.data = x.data;
+      out.header.length = uint32_t(x.data.size());
+      out.header.finetune = 0;
+      out.header.volume = uint8_t(c.volumes[size_t(s)]);  // default volume
       if (x.loop_len) {
-        h.loopstart = uint32_t(x.loop_start);
-        h.looplen = uint32_t(x.loop_len);
+        out.header.loopstart = uint32_t(x.loop_start);
+        out.header.looplen = uint32_t(x.loop_len);
       }
     }
-    pt_write_sample_header(m.data(), s, h);
   }
-  m[pt_mod_songlen_at] = uint8_t(c.order.size());
-  m[pt_mod_restart_at] = uint8_t(c.restart);
-  for (size_t i = 0; i < c.order.size(); i++) m[pt_mod_order_at + i] = uint8_t(c.order[i]);
-  const char *id = c.channels == 4 ? "M.K." : c.channels == 6 ? "6CHN" : "8CHN";
-  std::memcpy(&m[pt_mod_id_at], id, pt_mod_id_size);
+  m.songlen = int(c.order.size());
+  m.restart = c.restart;
+  for (size_t i = 0; i < c.order.size(); i++) m.order[i] = uint8_t(c.order[i]);
+  std::memcpy(m.id, c.channels == 4 ? "M.K." : c.channels == 6 ? "6CHN" : "8CHN", pt_mod_id_size);
   // Every pattern up to the highest order entry is stored.
   int last = 0;
   for (int o : c.order) last = o > last ? o : last;
   for (int k = 0; k <= last; k++) {
     for (const cell &x : c.patterns[size_t(k)].cells) {
       const int period = x.note >= 0 ? period_row0[x.note] : 0;
-      m.resize(m.size() + pt_mod_cell_size);
-      pt_write_cell(&m[m.size() - pt_mod_cell_size], x.sample, period, x.cmd, x.param);
+      m.patterns.resize(m.patterns.size() + pt_mod_cell_size);
+      pt_write_cell(&m.patterns[m.patterns.size() - pt_mod_cell_size], x.sample, period, x.cmd, x.param);
     }
   }
-  for (const synth_sample &s : c.samples)
-    for (int8_t v : s.data) m.push_back(uint8_t(v));
-  return m;
+  return pt_write_module(m);
 }
 
 }  // namespace

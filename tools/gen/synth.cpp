@@ -1,8 +1,8 @@
 // Instrument synthesis. Every sound is computed here from oscillators,
 // filtered noise and envelopes; nothing is sampled from a recording.
 //
-// Rates: a sample played at note index n advances 3546836 / period(n) bytes
-// per second. Drums are rendered at the rate of the note they are triggered
+// Rates: a sample played at note index n advances demo_amiga_clock /
+// period(n) bytes per second, the rate of the demo's mixer (sound/mixing.h). Drums are rendered at the rate of the note they are triggered
 // with (their base note). Pitched sounds are written as whole cycles of P
 // bytes, so their pitch follows the note: P = 32 sounds MIDI key k at note
 // index k - 24, P = 128 at index k, P = 256 at index k + 12 (1 % flat, the
@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "gen.h"
+#include "sound/mixing.h"
 
 const uint16_t period_row0[84] = {
     3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812,
@@ -27,7 +28,7 @@ namespace {
 constexpr int hit_note = 57;  // A-3, period 127: 27928 Hz, room for hats
 constexpr int low_note = 45;  // A-2, period 254: 13964 Hz, for long low sounds
 
-double rate_of(int note) { return 3546836.0 / period_row0[note]; }
+double rate_of(int note) { return demo_amiga_clock / period_row0[note]; }
 
 // Two-pole state-variable filter (Chamberlin); cutoff in Hz, q = damping.
 struct svf {

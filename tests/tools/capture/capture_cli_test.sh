@@ -1,7 +1,27 @@
 #!/usr/bin/env bash
 # The capture tool's command line, run from the build folder (data/ there).
 # Usage: capture_cli_test.sh ULVENRAK-CAPTURE CASE
+#        capture_cli_test.sh --list
 set -u
+
+# The cases in the order the build registers them (tests/script_cases.cmake
+# reads them from --list).
+cases='help
+bad-options
+unwritable
+y4m-frames
+deterministic
+raw-digest
+video
+encoder-exits
+folder-vanishes
+disk-full
+data-folder'
+if [ "${1:-}" = --list ]; then
+  echo "$cases"
+  exit 0
+fi
+
 tool=$1 case=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,13 +2,9 @@
 set(capture_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/capture)
 ulv_test(capture_tests SOURCES ${capture_dir}/capture_test.cpp LIBS capturelib LABELS tools
   DIR ${CMAKE_BINARY_DIR})
-foreach(case help bad-options unwritable y4m-frames deterministic raw-digest video
-             encoder-exits folder-vanishes disk-full data-folder)
-  add_test(NAME capture.${case}
-           COMMAND bash ${capture_dir}/capture_cli_test.sh $<TARGET_FILE:ulvenrak-capture> ${case}
-           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(capture.${case} PROPERTIES LABELS "tools;capture;e2e" SKIP_RETURN_CODE 77)
-endforeach()
+ulv_add_script_cases(NAME capture RUNNER bash SCRIPT ${capture_dir}/capture_cli_test.sh
+  ARGS $<TARGET_FILE:ulvenrak-capture> @CASE@ LABELS tools capture e2e SKIP_RETURN_CODE 77
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The whole capture under AddressSanitizer and UBSan (sanitizer builds only).
 if(ULV_SANITIZE)
