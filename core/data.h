@@ -71,12 +71,12 @@ struct read_outcome {
   int error = 0;  // errno for cannot_open and read_error
 };
 
-// Reads path (or, when fd is 0 or more, that open descriptor, path then only
-// names it) whole into out, never more than limit + 1 bytes, in bounded time:
-// a regular file larger than limit is refused before reading; a device, pipe
-// or terminal is read up to its end, refused once it passes limit or when it
-// gives nothing for idle_ms. With regular_only, anything but a regular file
-// is refused without reading. A pipe without a writer is opened without
-// waiting. A descriptor passed in is left open.
+// Reads `path` (or, when `fd` is 0 or more, that open descriptor, `path` then
+// only names it) whole into `out`, never more than `limit` + 1 bytes, in
+// bounded time: a regular file larger than `limit` is refused before reading;
+// a device, pipe or terminal is read up to its end, refused once it passes
+// `limit` or when it gives nothing for `idle_ms`. With `regular_only`,
+// anything but a regular file is refused without reading. A pipe without a
+// writer is opened without waiting. A descriptor passed in is left open.
 read_outcome read_bounded(const char *path, int fd, size_t limit, bool regular_only, int idle_ms,
                           std::vector<uint8_t> &out);

@@ -85,7 +85,7 @@ int32_t rb_word() {
 }
 void rb_skip(int32_t n) { rb_ofs += n; }
 
-// Rewrites 64 x channels cells in place: sample number, note index, command,
+// Rewrites 64 x `channels` cells in place: sample number, note index, command,
 // parameter.
 void pt_unpackpattern(uint8_t *cell, int32_t channels) {
   const uint16_t *row0 = pt_periods[0];

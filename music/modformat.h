@@ -59,7 +59,7 @@ static_assert(pt_mod_id_at + pt_mod_id_size == pt_mod_header_size);
 constexpr int pt_mod_rows = 64;           // rows per pattern
 constexpr size_t pt_mod_cell_size = 4;    // bytes per cell, one cell per channel and row
 
-// Bytes of one pattern of channels channels (256 per channel).
+// Bytes of one pattern of `channels` channels (256 per channel).
 constexpr size_t pt_pattern_bytes(int channels) {
   return size_t(pt_mod_rows) * size_t(channels) * pt_mod_cell_size;
 }
@@ -138,8 +138,8 @@ int pt_channels_for_id(const uint8_t *id);
 int pt_highest_pattern(const uint8_t *module);
 
 // Bytes a module needs according to its own header: patterns and sample data
-// included. Returns pt_mod_header_size when size is below that or the id is
-// unknown. Used by the data loader to reject truncated files.
+// included. Returns pt_mod_header_size when `size` is below that or the id
+// is unknown. Used by the data loader to reject truncated files.
 size_t pt_module_size(const uint8_t *module, size_t size);
 
 // Largest module the format describes: the header, 256 patterns (an order
@@ -164,7 +164,7 @@ constexpr size_t st_mod_header_size = 600;  // the patterns start here
 static_assert(pt_mod_sample_headers_at + st_mod_samples * pt_mod_sample_header_size == st_mod_songlen_at);
 static_assert(st_mod_order_at + pt_mod_order_size == st_mod_header_size);
 
-// Why module (size bytes) is not a 15-sample module, in a few words; an
+// Why `module` (`size` bytes) is not a 15-sample module, in a few words; an
 // empty string when it is one. Strict, since such a file has no id: text
 // fields without control bytes; every sample at most 64 KiB, volume 0..64,
 // no finetune; a song length of 1..128 and every order

@@ -26,7 +26,7 @@ void mzx_start(int rate);
 // pt_songpos x 100 + pt_rowcount as one word (the pair as it stands
 // between two ticks, never torn); -37 before the first tick.
 int32_t mzx_position();
-// SDL audio callback: fills len bytes of signed 16-bit mono samples,
+// SDL audio callback: fills `len` bytes of signed 16-bit mono samples,
 // interleaving replay ticks with mixing at exact sample positions.
 void mix_newhand(void *userdata, uint8_t *stream, int len);
 // Samples of the tick pt_play has just started: 44100 / mzx_rate.

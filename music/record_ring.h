@@ -28,7 +28,7 @@ class record_ring {
   // Records pushed so far (wraps after 2^32). Any thread.
   uint32_t count() const { return pushed_.load(std::memory_order_acquire); }
 
-  // Record i (0 = the first pushed) into out; false when it has not been
+  // Record `i` (0 = the first pushed) into `out`; false when it has not been
   // pushed yet or has been overwritten since. Any thread.
   bool read(uint32_t i, record &out) const {
     const slot &s = slots_[i % N];

@@ -16,12 +16,12 @@ class module_replayer {
   // Plays one tick (its changes to the voices) and returns its length in
   // output samples.
   virtual int32_t tick() = 0;
-  // Mixes the next frames output frames of the tick in progress into out:
-  // channels 1 (mono) or 2 (left, right interleaved); the demo's mixer is
-  // mono only.
+  // Mixes the next `frames` output frames of the tick in progress into
+  // `out`: `channels` 1 (mono) or 2 (left, right interleaved); the demo's
+  // mixer is mono only.
   virtual void mix(int16_t *out, int frames, int channels) = 0;
   // The order position and row of the last tick (-1, -1 before the first,
-  // and after jump until the next tick).
+  // and after jump() until the next tick).
   virtual void playing_row(int32_t &pos, int32_t &row) const = 0;
   // Rows entered so far, wrapping (a row that jumps to itself is entered
   // again; the ticks a row delay or speed 0 repeats enter none).
@@ -33,7 +33,7 @@ class module_replayer {
   virtual void hold_speed(int32_t s) = 0;
   // True while a pattern loop (E6x) on some channel still has passes to play.
   virtual bool pattern_loop_active() const = 0;
-  // Makes the next tick start row 0 of order position pos (0..127); pending
+  // Makes the next tick start row 0 of order position `pos` (0..127); pending
   // breaks, jumps and delays are dropped.
   virtual void jump(int32_t pos) = 0;
 };

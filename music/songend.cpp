@@ -37,8 +37,8 @@ song_end_verdict song_end_step(const song_moment &now) {
   v.speed = now.speed;
   // A new row has started when the player entered one since the last tick
   // (a tick eaten by a pattern delay or repeated by speed 0 enters none; a
-  // row that jumps to itself enters it again: before, such a row never
-  // ended the song).
+  // row that jumps to itself enters it again, and so ends the song there
+  // as a row played before).
   const bool row_start = now.rows_started != last_serial;
   last_serial = now.rows_started;
   if (row_start && now.pos >= 0 && now.pos < 128 && now.row >= 0 && now.row < 64) {

@@ -35,7 +35,7 @@ struct song_end_verdict {
 song_moment moment_of(const module_replayer &r);
 
 // Forgets every row played (after loading, a jump, or a new module); the
-// replayer stands at speed and has entered rows_started rows.
+// replayer stands at `speed` and has entered `rows_started` rows.
 void song_end_restart(int32_t speed, uint32_t rows_started);
 inline void song_end_restart(const song_moment &m) { song_end_restart(m.speed, m.rows_started); }
 // Looks at the tick the replayer has just run.

@@ -10,10 +10,10 @@ constexpr uint8_t sine_half[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 
                                    224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
                                    212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
 
-// The first of the count periods of row (a row of pt_periods from the lowest
-// pitch up, periods falling) that period reaches, period >= row[k]: the
-// note a period plays, between two notes the higher one. count when it is
-// below every one of them.
+// The first of the `count` periods of `row` (a row of pt_periods from the
+// lowest pitch up, periods falling) that `period` reaches, `period` >=
+// `row[k]`: the note a period plays, between two notes the higher one.
+// `count` when it is below every one of them.
 inline int period_note(const uint16_t *row, int count, int period) {
   int k = 0;
   while (k < count && period < row[k]) k++;

@@ -60,9 +60,9 @@ void amiga_set_fastest_period(int period);
 void amiga_set_volume(int v, int volume);
 void amiga_stop(int v);
 
-// Mixes frames output frames of the first voices voices into out: signed
-// 16-bit, interleaved left/right when channels is 2, mono (the sum of both
-// sides) when 1. Clipped, not wrapped.
+// Mixes `frames` output frames of the first `voices` voices into `out`:
+// signed 16-bit, interleaved left/right when `channels` is 2, mono (the sum
+// of both sides) when 1. Clipped, not wrapped.
 void amiga_mix(int16_t *out, int frames, int channels, int voices);
 
 const amiga_voice &amiga_voice_state(int v);  // tests

@@ -34,8 +34,8 @@ struct sd_mix_voice {
 void sd_mix_init(int rate);
 // Installs the nine channel hooks into the sd_ table.
 void sd_mix_setfunctions();
-// Latches the active voices, then mixes count samples (0..20480) at output;
-// mode non-zero: signed 16-bit, 0: unsigned 8-bit (x >> 9, + 128). A looping
+// Latches the active voices, then mixes `count` samples (0..20480) at
+// `output`; `mode` non-zero: signed 16-bit, 0: unsigned 8-bit (x >> 9, + 128). A looping
 // voice plays up to and including loopend, then loopstart + 1 .. loopend; a
 // one-shot voice stops on byte 0. No voice reads outside its sample: a byte
 // at or past the length (a loop that reaches the sample's end) plays as 0.

@@ -50,9 +50,9 @@ EM_JS(void, page_ready, (int have_device), {
 });
 // Mended: this SDL asks a paused device for data all the same (on every
 // main-loop pass, and throws the data away), which would run the player at
-// many times its speed; as with SDL elsewhere, a paused device now runs no
-// callback. Returns 0 when the library has not the parts this patches
-// (another emscripten): the page must not play then.
+// many times its speed; patched here, a paused device runs no callback, as
+// with SDL elsewhere. Returns 0 when the library has not the parts this
+// patches (another emscripten): the page must not play then.
 EM_JS(int, page_quiet_when_paused, (), {
   if (typeof SDL === 'undefined' || !SDL.audio || typeof SDL.audio.queueNewAudioData !== 'function' ||
       typeof SDL.audio.paused !== 'boolean') return 0;

@@ -126,7 +126,8 @@ run_script DISPLAY=:99 -- run.sh --scale 2 --web
 
 # test.sh runs the workflows of its parts and installs only what they need:
 # with every part but the plain one left out (by ULV_SKIP, or by the
-# switches of earlier versions) no clang, emscripten or chromium; with the
+# switches ULV_WEB=0, ULV_PACKAGE=0, ULV_SANITIZERS=0 and ULV_FUZZ_SECONDS=0
+# that test.sh also takes) no clang, emscripten or chromium; with the
 # web build and fuzzing, both; --quick runs the workflow quick and nothing
 # else.
 plain_only() {  # plain_only WHAT: the last run ran the plain workflow alone

@@ -123,7 +123,7 @@ options parse(int argc, char **argv) {
   return o;
 }
 
-// The output of path (none when empty), created under its temporary name
+// The output of `path` (none when empty), created under its temporary name
 // before any rendering so that one that cannot be written fails at once.
 std::unique_ptr<output_file> stage(const std::string &path) {
   return path.empty() ? nullptr : std::make_unique<output_file>(path);

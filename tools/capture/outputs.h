@@ -15,7 +15,7 @@
 
 class output_file {
  public:
-  // Creates the temporary file beside path (with a new file's permissions),
+  // Creates the temporary file beside `path` (with a new file's permissions),
   // or ends the run with "cannot write PATH: reason". A path that names
   // something other than a regular file (a device such as /dev/null, a pipe,
   // /dev/stdout, a symbolic link) is written directly, as it is.

@@ -24,9 +24,9 @@ constexpr size_t raw_frame_bytes = picture_size + samples_per_frame * 2;
 // Writes the raw stream to a file ("-" for standard output) and/or hashes it.
 class raw_sink {
  public:
-  // path empty: no file; digest false: no hash. Fails (message in error())
-  // when the file cannot be created. Messages call the file name (path
-  // when empty).
+  // `path` empty: no file; `digest` false: no hash. Fails (message in
+  // error()) when the file cannot be created. Messages call the file `name`
+  // (`path` when `name` is empty).
   raw_sink(const std::string &path, bool digest, const std::string &name = "");
   ~raw_sink();
   bool ok() const { return error_.empty(); }

@@ -18,11 +18,11 @@
 // YUV4MPEG2 writer, 4:2:0, BT.601 limited range.
 class y4m_writer {
  public:
-  // Writes to the file path, called name in messages (the output it will
+  // Writes to the file `path`, called `name` in messages (the output it will
   // become); a file that cannot be opened ends the program with a message.
   y4m_writer(const std::string &path, const std::string &name, int scale)
       : y4m_writer(open_or_fail(path, name), name, scale) {}
-  // Writes to an open stream (the pipe to an encoder), called name in
+  // Writes to an open stream (the pipe to an encoder), called `name` in
   // messages, and closes it at the end.
   y4m_writer(FILE *fp, const std::string &name, int scale) : fp_(fp), scale_(scale) {
     std::setvbuf(fp_, nullptr, _IOFBF, 1 << 20);

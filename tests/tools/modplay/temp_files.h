@@ -19,7 +19,7 @@ inline std::string temp_dir(const char *prefix) {
   return dir;
 }
 
-// Writes bytes to name in dir; returns the path.
+// Writes `bytes` to the file `name` in `dir`; returns its path.
 inline std::string write_file_in(const std::string &dir, const std::string &name,
                                  const std::vector<uint8_t> &bytes) {
   const std::string path = dir + "/" + name;
