@@ -613,13 +613,8 @@ cases['square-pixels-2x'] = cases['square-pixels'];
 // serial: the cases that require every block of sound handed to Web Audio
 // before it is due run alone: a second browser beside them on a small
 // machine can stall the page for longer than the blocks it keeps queued
-// (232 ms).
-// not-yet:webkit: not yet in WebKitGTK: its context's clock stands still
-// when sound starts and then leaps about half a second ahead (GStreamer
-// filling its pipeline), past the blocks the page has scheduled, so one of
-// the first blocks comes late. These cases show it; they run by hand from
-// build-web/: node ../tests/web/browser_test.mjs . ../build webkit CASE.
-const soundDue = ['serial', 'not-yet:webkit'];
+// (232 ms; in an engine whose clock has stood still, 557 ms).
+const soundDue = ['serial'];
 const marks = {
   autoplay: soundDue, 'start-control': soundDue, 'sound-proof': soundDue, 'hidden-pauses': soundDue,
   'sound-opens-soon': soundDue, 'sound-opens-late': soundDue, 'sound-opens-very-late': soundDue,
