@@ -24,9 +24,9 @@ esac
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
-# The switches of earlier versions still work: ULV_WEB=0, ULV_PACKAGE=0,
-# ULV_SANITIZERS=0, ULV_CROSS=0 add their part to ULV_SKIP, ULV_FUZZ_SECONDS
-# is ULV_FUZZING_SECONDS.
+# ULV_WEB=0, ULV_PACKAGE=0, ULV_SANITIZERS=0 and ULV_CROSS=0 are read as
+# those words of ULV_SKIP (with a note), ULV_FUZZ_SECONDS as
+# ULV_FUZZING_SECONDS.
 skip=" ${ULV_SKIP:-} "
 for old in WEB:web PACKAGE:package SANITIZERS:sanitizers CROSS:cross; do
   var=ULV_${old%%:*}

@@ -36,6 +36,11 @@ struct songend_case {
   std::vector<step> steps;
 };
 
+// A case prints as its name: the test list (and so each CTest entry's name)
+// then stays the same from build to build, where GoogleTest's default would
+// print the struct's bytes, pointers included.
+void PrintTo(const songend_case &c, std::ostream *out) { *out << c.name; }
+
 const songend_case cases[] = {
     {"rows played straight through, two ticks each, never end the song",
      2,
