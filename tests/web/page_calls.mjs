@@ -1,6 +1,10 @@
 // The page calls that both browser clients build the same way on top of
 // their own eval, click and tap (cdp.mjs for Chromium, bidi.mjs for
 // Firefox): waiting for a condition, and clicks and taps on an element.
+// How long a browser may take to answer one command of a client before the
+// test fails (the page's own waits are shorter: 90 s).
+export const answerMs = 120000;
+
 export function addCommonCalls(page) {
   // Polls expression once per animation frame of the page until it is
   // truthy; a hang is reported after limitMs (a bound on a stuck page, not
