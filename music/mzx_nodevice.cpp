@@ -9,7 +9,7 @@
 
 #include "music/loader.h"
 #include "music/record_ring.h"
-#include "music/player.h"
+#include "music/demo_player.h"
 #include "sound/mixer.h"
 #include "sound/mixing.h"  // output_rate: the device's rate
 #include "sound/sd.h"

@@ -1,6 +1,6 @@
 // What a player of whole modules (modplay) needs from a reading of a module,
-// whichever replayer and mixer play it: the demo's (demo_replayer.h) or the
-// ProTracker reading's (protracker_replayer.h). The player picks one after loading and
+// whichever replayer and mixer play it: the demo's (demo_reading.h) or the
+// ProTracker reading's (protracker_reading.h). The player picks one after loading and
 // then talks to it alone.
 //
 // Thread rules: every call on the thread that renders (SDL's audio thread

@@ -31,7 +31,7 @@
 #include "effects/effects.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
+#include "music/demo_player.h"
 #include "sound/mixing.h"  // output_rate
 #include "sound/sd.h"
 

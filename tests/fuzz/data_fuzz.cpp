@@ -24,7 +24,7 @@
 #include "core/timeline.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
+#include "music/demo_player.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
-#include "music/protracker_replayer.h"
+#include "music/demo_player.h"
+#include "music/protracker_reading.h"
 #include "sound/amiga_mixer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "music/loader.h"
 #include "music/modformat.h"
 #include "music/mzx.h"
-#include "music/player.h"
+#include "music/demo_player.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
 

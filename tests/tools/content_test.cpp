@@ -5,7 +5,7 @@
 #include "data_dir.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
+#include "music/demo_player.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,10 +9,10 @@
 
 #include "core/data.h"
 #include "core/rng.h"
-#include "music/demo_replayer.h"
+#include "music/demo_reading.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/protracker_replayer.h"
+#include "music/protracker_reading.h"
 #include "music/songend.h"
 #include "sound/mixer.h"
 #include "sound/amiga_mixer.h"

@@ -1,8 +1,8 @@
 // One module file in the player: reading and checking it, what --info shows,
 // the song's length, and rendering it tick by tick without any device,
 // through one of two readings behind the player interface of
-// music/replayer.h: the ProTracker reading (music/protracker_replayer.h with the stereo
-// mixer of sound/amiga_mixer.h), or the demo's (music/demo_replayer.h: its
+// music/replayer.h: the ProTracker reading (music/protracker_reading.h with the stereo
+// mixer of sound/amiga_mixer.h), or the demo's (music/demo_reading.h: its
 // replayer and mono mixer).
 #pragma once
 #include <atomic>
@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "music/protracker_replayer.h"  // rules_evidence
+#include "music/protracker_reading.h"  // rules_evidence
 #include "music/replayer.h"  // output_rate
 
 
 // Which tracker's rules the ProTracker reading plays a module by
-// (music/protracker_replayer.h): as the module's own evidence says, or as
+// (music/protracker_reading.h): as the module's own evidence says, or as
 // the command line forces.
 enum class tracker_choice { automatic, amiga, pc };
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "music/modformat.h"
-#include "music/player.h"
-#include "music/protracker_replayer.h"
+#include "music/demo_player.h"
+#include "music/protracker_reading.h"
 #include "tools/modplay/modplay_fixture.h"
 #include "tools/modplay/session.h"
 

@@ -1,8 +1,8 @@
-// The demo's reading behind the player interface (see demo_replayer.h).
-#include "music/demo_replayer.h"
+// The demo's reading behind the player interface (see demo_reading.h).
+#include "music/demo_reading.h"
 
 #include "music/mzx.h"
-#include "music/player.h"
+#include "music/demo_player.h"
 #include "sound/mixer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "music/fixtures.h"
 #include "music/loader.h"
-#include "music/protracker_replayer.h"
+#include "music/protracker_reading.h"
 #include "sound/amiga_mixer.h"
 
 namespace {

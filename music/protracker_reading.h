@@ -1,5 +1,5 @@
 // The ProTracker reading of the module format: a replayer of its own beside
-// the demo's (music/player.cpp), for the module player. It plays a module
+// the demo's (music/demo_player.cpp), for the module player. It plays a module
 // parse_module parsed (music/loader.h: the song tables, the unpacked
 // patterns and the sample bytes) on the period table pt_periods, and drives
 // the voices of sound/amiga_mixer.h, which change sample at a loop's end by

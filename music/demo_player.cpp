@@ -3,7 +3,7 @@
 // tick of a row and the effect's first-tick or other-tick handler. It talks
 // to the mixer only through the sd_ hooks. pt_init runs on the main thread
 // before the audio device is unpaused; pt_play only on the audio thread.
-#include "music/player.h"
+#include "music/demo_player.h"
 
 #include <cstdlib>
 #include <cstring>

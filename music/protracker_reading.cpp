@@ -1,9 +1,9 @@
-// The ProTracker reading of the module format (see protracker_replayer.h). One tick per
+// The ProTracker reading of the module format (see protracker_reading.h). One tick per
 // protracker_tick: on a row's first tick each channel takes its cell (sample,
 // note) and runs the first-tick part of its effect; on the other ticks, and
 // on the first tick of each repetition of a row delay, the running part.
 // Behaviours particular to ProTracker 2 are tagged "pt:" on their line.
-#include "music/protracker_replayer.h"
+#include "music/protracker_reading.h"
 
 #include <algorithm>
 
