@@ -611,4 +611,19 @@ module_replayer &protracker_reading() {
   return replayer;
 }
 
+void protracker_reset() {
+  song = &no_module;
+  rules = tracker_rules::amiga;
+  for (protracker_channel &c : channels) c = protracker_channel{};
+  songpos = pattpos = counter = 0;
+  row_speed = 6;
+  tempo = 125;
+  timer_tick = 0;
+  break_row = 0;
+  break_flag = jump_flag = false;
+  delay_rows = delay_left = 0;
+  played_pos = played_row = -1;
+  rows_entered = 0;
+}
+
 const protracker_channel &protracker_channel_state(int ch) { return channels[ch]; }

@@ -84,4 +84,6 @@ void protracker_init(const parsed_module &m, tracker_rules rules = tracker_rules
 // channels.
 class module_replayer;
 module_replayer &protracker_reading();
+// Program-start state: no module, every channel cleared (tests).
+void protracker_reset();
 const protracker_channel &protracker_channel_state(int ch);  // tests

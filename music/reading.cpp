@@ -3,10 +3,14 @@
 #include "music/reading.h"
 
 #include "core/rng.h"
+#include "music/demo_player.h"
 #include "music/demo_reading.h"
 #include "music/loader.h"
 #include "music/mzx.h"
+#include "music/songend.h"
 #include "sound/amiga_mixer.h"
+#include "sound/mixer.h"
+#include "sound/sd.h"
 
 // ---- State ----------------------------------------------------------------
 namespace {
@@ -30,4 +34,16 @@ made_reading make_reading(uint8_t *module, size_t size, const reading_setup &how
   protracker_init(parsed, how.rules, how.timer_tick);  // every voice off
   amiga_set_layout(how.separation, how.linear);
   return {&protracker_reading(), ""};
+}
+
+void music_reset() {
+  pt_loader_reset();
+  pt_reset();
+  mzx_reset();
+  protracker_reset();
+  song_end_restart(6, 0);
+  ulv_rand_reset();
+  sd_mix_reset_all();
+  amiga_reset_all();
+  sd_reset_table();
 }

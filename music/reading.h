@@ -10,7 +10,7 @@
 //              (music/demo_player.h, the pt_ code) reaching its mono mixer
 //              (sound/mixer.h) through the sd_ hooks (music/demo_reading.h).
 //
-// Thread rules: make_reading on the thread that loads, while
+// Thread rules: make_reading and music_reset on the thread that loads, while
 // nothing ticks or mixes (the device locked or paused); the player they hand
 // back on the thread that renders.
 #pragma once
@@ -55,3 +55,11 @@ struct made_reading {
 // 0. On failure no byte of the module has been rewritten and the player of
 // the previous reading must not be used either.
 made_reading make_reading(uint8_t *module, size_t size, const reading_setup &how);
+
+// Program-start state of the whole music system and the sound it plays
+// through: the loader's song tables, the demo's player (pt_reset), the
+// music interface (mzx_reset), the protracker reading, the song-end check,
+// the random sequence, both mixers (voices and slots; the demo's mixer at
+// 44100 Hz, main volume 63), and the sd_ hook table with every hook null.
+// For tests, so that test order never matters.
+void music_reset();

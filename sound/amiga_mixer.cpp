@@ -355,3 +355,10 @@ void amiga_mix(int16_t *out, int frames, int channels, int count) {
 const amiga_voice &amiga_voice_state(int v) { return voices[v]; }
 
 void amiga_set_vector_passes(bool on) { vector_passes = on; }
+
+void amiga_reset_all() {
+  amiga_reset(output_rate);
+  amiga_set_layout(100, false);
+  amiga_set_fastest_period(113);
+  vector_passes = true;
+}

@@ -63,6 +63,9 @@ void amiga_set_volume(int v, int volume);
 void amiga_mix(int16_t *out, int frames, int channels, int voices);
 
 const amiga_voice &amiga_voice_state(int v);  // tests
+// Program-start state: all voices off, output at 44100 Hz, separation 100,
+// nearest interpolation, fastest period 113, the vector passes on (tests).
+void amiga_reset_all();
 // Tests: false runs the plain loops that builds without SSE2 use; the output
 // is the same either way.
 void amiga_set_vector_passes(bool on);

@@ -19,8 +19,6 @@
 #include <cstring>
 #include <vector>
 
-#include "music/demo_player.h"
-#include "music/loader.h"
 #include "music/mzx.h"
 #include "music/reading.h"
 
@@ -73,9 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t *module = static_cast<uint8_t *>(std::malloc(module_size ? module_size : 1));
   std::memcpy(module, data + 4, module_size);
 
-  pt_loader_reset();
-  pt_reset();
-  mzx_reset();
+  music_reset();
   reading_setup how;
   how.kind = kind;
   how.rules = data[3] & 0x80 ? tracker_rules::pc : tracker_rules::amiga;

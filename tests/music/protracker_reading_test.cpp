@@ -16,6 +16,7 @@ namespace {
 
 class ProTrackerReplayer : public ::testing::Test {
  protected:
+  void SetUp() override { music_reset(); }
   fx::module song;  // the module loaded
   std::vector<uint8_t> storage;  // its bytes, as the reading plays them
   module_replayer *player = nullptr;
