@@ -7,7 +7,7 @@
 #include "music/loader.h"
 #include "music/module_writer.h"
 #include "music/mzx.h"
-#include "music/player.h"
+#include "music/demo_player.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
 

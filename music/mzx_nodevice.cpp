@@ -7,9 +7,9 @@
 // the published pair pt_songpos and pt_rowcount).
 #include "music/mzx.h"
 
+#include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/record_ring.h"
-#include "music/player.h"
 #include "sound/mixer.h"
 #include "sound/mixing.h"  // output_rate: the device's rate
 #include "sound/sd.h"

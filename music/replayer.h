@@ -1,7 +1,7 @@
 // What a player of whole modules (modplay) needs from a reading of a module,
-// whichever replayer and mixer play it: the demo's (demo_replayer.h) or the
-// ProTracker reading's (protracker_replayer.h). The player picks one after loading and
-// then talks to it alone.
+// whichever replayer and mixer play it: the protracker reading's
+// (protracker_reading.h) or the demo reading's (demo_reading.h). The player
+// makes one with make_reading (reading.h) and then talks to it alone.
 //
 // Thread rules: every call on the thread that renders (SDL's audio thread
 // under the device lock, or the renderer's own).

@@ -1,4 +1,4 @@
-// The module player's mixer for its ProTracker reading (see amiga_mixer.h).
+// The module player's mixer for its protracker reading (see amiga_mixer.h).
 #include "sound/amiga_mixer.h"
 
 #include <algorithm>
@@ -68,20 +68,14 @@ void amiga_start(int i, amiga_block b) {
 
 void amiga_set_repeat(int i, amiga_block b) { voices[i].repeat = b; }
 
-void amiga_swap_now(int i) {
-  amiga_voice &v = voices[i];
-  amiga_start(i, v.repeat);
-  v.silent = v.playing.length <= 2;
-}
-
 namespace {
 // The period the Amiga's sound chip runs at when given p: its audio DMA
 // fetches one word (2 bytes) per channel a scan line, so it cannot play
 // faster than period 113 and a shorter period plays at 113; period 0 counts
 // down a whole 16-bit period, 65536. The floor is fastest_period.
 int effective_period(int p) {
-  if (p == 0) return 65536;  // pt: the period register's 0 is 65536 clocks
-  return p < fastest_period ? fastest_period : p;  // pt: one word a scan line, no faster
+  if (p == 0) return 65536;  // protracker: the period register's 0 is 65536 clocks
+  return p < fastest_period ? fastest_period : p;  // protracker: one word a scan line, no faster
 }
 }  // namespace
 
@@ -96,8 +90,6 @@ void amiga_set_period(int i, int period) {
 }
 
 void amiga_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }
-
-void amiga_stop(int i) { voices[i].on = false; }
 
 namespace {
 
@@ -342,3 +334,10 @@ void amiga_mix(int16_t *out, int frames, int channels, int count) {
 const amiga_voice &amiga_voice_state(int v) { return voices[v]; }
 
 void amiga_set_vector_passes(bool on) { vector_passes = on; }
+
+void amiga_reset_all() {
+  amiga_reset(output_rate);
+  amiga_set_layout(100, false);
+  amiga_set_fastest_period(113);
+  vector_passes = true;
+}

@@ -1,4 +1,4 @@
-// The module player's mixer for its ProTracker reading: up to 32 voices that
+// The module player's mixer for its protracker reading: up to 32 voices that
 // work as the Amiga's sound channels do. A voice plays a block of sample
 // bytes (start, length) at a period; when the block ends it goes on with the
 // block last given as its repeat (the loop, or another sample's loop after a
@@ -47,8 +47,6 @@ void amiga_set_layout(int separation, bool linear);
 void amiga_start(int v, amiga_block b);
 // Sets the block that follows when the playing one ends.
 void amiga_set_repeat(int v, amiga_block b);
-// Swaps at once: the repeat block starts playing now, from its first byte.
-void amiga_swap_now(int v);
 // Amiga period (amiga_pal_clock / period bytes per second), as the Amiga
 // plays it: below the fastest period (113 unless set otherwise) at that
 // one, 0 at 65536 (a crawl); the voice's period field keeps the value given.
@@ -58,7 +56,6 @@ void amiga_set_period(int v, int period);
 // without that limit. Applies from the next amiga_set_period.
 void amiga_set_fastest_period(int period);
 void amiga_set_volume(int v, int volume);
-void amiga_stop(int v);
 
 // Mixes `frames` output frames of the first `voices` voices into `out`:
 // signed 16-bit, interleaved left/right when `channels` is 2, mono (the sum
@@ -66,6 +63,9 @@ void amiga_stop(int v);
 void amiga_mix(int16_t *out, int frames, int channels, int voices);
 
 const amiga_voice &amiga_voice_state(int v);  // tests
+// Program-start state: all voices off, output at 44100 Hz, separation 100,
+// nearest interpolation, fastest period 113, the vector passes on (tests).
+void amiga_reset_all();
 // Tests: false runs the plain loops that builds without SSE2 use; the output
 // is the same either way.
 void amiga_set_vector_passes(bool on);

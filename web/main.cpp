@@ -36,9 +36,9 @@
 #include "core/screen.h"
 #include "core/timeline.h"
 #include "effects/effects.h"
+#include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
 #include "sound/mixing.h"  // output_rate
 #include "sound/sd.h"
 

@@ -22,9 +22,8 @@
 
 #include "core/data.h"
 #include "core/timeline.h"
-#include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
+#include "music/reading.h"
 
 namespace {
 
@@ -117,9 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (failures < 0 || failures > data_file_count) std::abort();
   if (failures == 0) {
     // The previous input's module is freed: voices and slots start empty.
-    pt_loader_reset();
-    pt_reset();
-    mzx_reset();
+    music_reset();
     mzx_init_nodevice();
     if (mzx_get(musakki, musakki_size)) {
       static int16_t out[2048];

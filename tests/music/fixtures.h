@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/rng.h"
+#include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/module_writer.h"
 #include "music/mzx.h"
-#include "music/player.h"
-#include "sound/mixer.h"
+#include "music/reading.h"
 #include "sound/sd.h"
 
 namespace fx {
@@ -147,22 +146,14 @@ inline void install_recorder() {
 
 // Program-start state of the whole music system with recording hooks.
 inline void fresh() {
-  ulv_rand_reset();
-  pt_loader_reset();
-  pt_reset();
-  mzx_reset();
-  sd_mix_reset_all();
+  music_reset();
   install_recorder();
 }
 
 // Program-start state with the real mixer behind the hooks and no device,
 // as the module player renders.
 inline void fresh_mixing() {
-  pt_loader_reset();
-  pt_reset();
-  mzx_reset();
-  sd_mix_reset_all();
-  sd_reset_table();
+  music_reset();
   mzx_init_nodevice();
 }
 

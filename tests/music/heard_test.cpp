@@ -17,13 +17,11 @@ class History : public ::testing::Test {
  protected:
   std::vector<uint8_t> storage;
   void SetUp() override {
-    fx::fresh();
-    sd_reset_table();
-    mzx_init_nodevice();
+    fx::fresh_mixing();
   }
   void TearDown() override {
     mix_clock_us = nullptr;
-    mzx_reset();
+    music_reset();
   }
   // One order at speed 1: tick k plays row k, so its position is k (k < 64).
   void load_rows() {

@@ -19,11 +19,9 @@ class Callback : public ::testing::Test {
   std::vector<uint8_t> storage;
   int16_t out[block];
   void SetUp() override {
-    fx::fresh();
-    sd_reset_table();
-    mzx_init_nodevice();
+    fx::fresh_mixing();
   }
-  void TearDown() override { mzx_reset(); }  // 50 ticks a second again
+  void TearDown() override { music_reset(); }  // 50 ticks a second again
   void block_of(int samples = block) {
     mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out), samples * 2);
   }
@@ -95,7 +93,6 @@ TEST_F(Callback, a_tick_longer_than_the_block_carries_over_whole_blocks) {
   m.cell(0, 0, 0, 1, 428, 0, 0);
   m.cell(0, 0, 1, 0, 0, 0xF, 1);
   storage = m.bytes();
-  mzx_reset();
   ASSERT_EQ(mzx_get(storage.data(), storage.size()), 1);
   mzx_rate = 20;
   block_of();
@@ -138,9 +135,7 @@ TEST_F(Callback, failed_load_leaves_the_position_at_0) {
 // The audio thread writes the song position while the main thread reads it
 // (worth running under ThreadSanitizer).
 TEST(CallbackThreads, position_is_read_while_another_thread_plays) {
-  fx::fresh();
-  sd_reset_table();
-  mzx_init_nodevice();
+  fx::fresh_mixing();
   fx::module m(4, 2);
   m.songlen = 2;
   m.order[1] = 1;
@@ -178,9 +173,7 @@ TEST(CallbackThreads, position_is_read_while_another_thread_plays) {
 // give the old order with the new row (a p20 for even p, a p00 for odd p),
 // which it never passes.
 TEST(CallbackThreads, position_read_across_order_changes_is_never_torn) {
-  fx::fresh();
-  sd_reset_table();
-  mzx_init_nodevice();
+  fx::fresh_mixing();
   constexpr int orders = 128;
   fx::module m(4, 2);
   m.songlen = orders;
@@ -223,8 +216,7 @@ TEST(CallbackThreads, position_read_across_order_changes_is_never_torn) {
 // plays until the song reaches its first row.
 TEST(CallbackThreads, sdl_device_plays_until_the_first_row) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);  // headless unless the run names a driver
-  fx::fresh();
-  sd_reset_table();
+  music_reset();
   ASSERT_EQ(mzx_init(), 1);
   fx::module m(4, 1);
   m.samples[1] = {64, 0, 64, 0, 64, 100};

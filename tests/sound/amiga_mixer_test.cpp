@@ -192,7 +192,10 @@ std::vector<int16_t> mix_scene(const scene &s, int separation, bool linear, int 
     out.resize(at + size_t(n) * size_t(channels));
     amiga_mix(out.data() + at, n, channels, int(s.voices.size()));
     done += n;
-    if (n % 3 == 0) amiga_swap_now(n % int(s.voices.size()));  // a swap between pieces
+    if (n % 3 == 0) {  // a restart from the repeat block between pieces
+      const int v = n % int(s.voices.size());
+      amiga_start(v, amiga_voice_state(v).repeat);
+    }
   }
   return out;
 }

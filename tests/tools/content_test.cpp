@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "data_dir.h"
+#include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
+#include "music/reading.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -204,6 +205,7 @@ TEST(module, is_an_8_channel_protracker_module_with_31_sample_headers) {
 TEST(module, reaches_position_2548_after_197_76_seconds_at_speed_6) {
   std::vector<uint8_t> m = load("tehas2.mod");
   ASSERT_GT(m.size(), pt_mod_header_size);
+  music_reset();
   mzx_init_nodevice();
   ASSERT_TRUE(mzx_get(m.data(), m.size())) << pt_errorstr;
   pt_play();  // the first tick enters order 0, row 0: time 0
@@ -218,7 +220,7 @@ TEST(module, reaches_position_2548_after_197_76_seconds_at_speed_6) {
   ASSERT_EQ(mzx_position(), 2548);
   EXPECT_EQ(ticks, (25 * 64 + 48) * 6);
   EXPECT_DOUBLE_EQ(ticks / 50.0, 197.76);
-  pt_reset();
+  music_reset();
 }
 
 TEST(module, every_note_lies_in_the_protracker_period_range) {

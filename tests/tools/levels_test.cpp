@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
-#include "sound/mixer.h"
-#include "sound/sd.h"
+#include "music/reading.h"
 
 namespace {
 
@@ -30,17 +29,13 @@ struct song_render {
 };
 
 // Sets up the mixer as the music interface does (hooks, 44100 Hz, main
-// volume 64), loads the module and runs the callback block by block.
+// volume 64) from the music system's program-start state (50 ticks a
+// second), loads the module and runs the callback block by block.
 song_render render_to(std::vector<uint8_t> &module, int32_t end_position) {
   song_render r;
-  sd_reset_table();
-  sd_mix_reset_all();
-  sd_mix_setfunctions();
-  sd_mix_init(44100);
-  sd_setmainvolume(64);
-  mix_carry = 0;
+  music_reset();
+  mzx_init_nodevice();
   if (!mzx_get(module.data(), module.size())) return r;
-  mzx_rate = 50;
   // Blocks of one tick (882 samples), so the position is read at every tick.
   constexpr int tick = 882;
   int16_t block[tick];

@@ -1,8 +1,8 @@
 // modplay: plays or renders ProTracker-family modules (2 to 32 channels)
-// and 15-sample Soundtracker modules: by default by the rules of the tracker
-// that made them, in stereo; with --as-demo on the
-// demo's own replayer and mono mixer. This file reads the command line;
-// playlist.cpp plays the files.
+// and 15-sample Soundtracker modules: by default in the protracker reading
+// (by the rules of the tracker that made them, in stereo); with --reading
+// demo (--as-demo) in the demo reading, on the demo's own replayer and mono
+// mixer. This file reads the command line; playlist.cpp plays the files.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +22,8 @@ const char usage_text[] =
     "previous and next order position.\n"
     "options:\n"
     "  --wav OUT.wav  render every FILE, one after another, into OUT.wav (44100 Hz,\n"
-    "                 16-bit, stereo; mono with --mono or --as-demo) as fast as\n"
-    "                 possible, without a sound device\n"
+    "                 16-bit, stereo; mono with --mono or --reading demo) as fast\n"
+    "                 as possible, without a sound device\n"
     "  --start N      start at order position N (0 is the first)\n"
     "  --loop         play on past the song's end (not with --wav)\n"
     "  --info         print title, format, channels, samples, order list and length;\n"
@@ -38,10 +38,12 @@ const char usage_text[] =
     "                 at its own speed, a new tempo at once); auto (the default)\n"
     "                 takes pc for a module with a PC tracker's id (2CHN, 4CHN, 6CHN,\n"
     "                 8CHN, 10CH..32CH) or notes outside C-1..B-3, amiga otherwise\n"
-    "  --as-demo      the demo's own reading: its replayer, mono, nearest\n"
-    "                 neighbour, ticks of 882 samples whatever the tempo (Fxx from\n"
-    "                 32), fine slides E1y/E2y/EAy/EBy by 1; without it, modules play\n"
-    "                 as ProTracker plays them\n"
+    "  --reading protracker|demo  how modules play: protracker (the default) as\n"
+    "                 ProTracker plays them, by the rules of --tracker, in stereo;\n"
+    "                 demo exactly as the demo plays them: its replayer, mono,\n"
+    "                 nearest neighbour, ticks of 882 samples whatever the tempo\n"
+    "                 (Fxx from 32), fine slides E1y/E2y/EAy/EBy by 1\n"
+    "  --as-demo      short for --reading demo\n"
     "  --help         this text\n"
     "FILE - reads a module from standard input. A file without a format id that\n"
     "holds a 15-sample (Soundtracker) module plays as one: loop starts in bytes,\n"
@@ -60,6 +62,7 @@ const char usage_text[] =
 static_assert(file_read_limit == 7209982);
 static_assert(longest_song == int64_t(output_rate) * 60 * 60);
 static_assert(file_idle_limit_ms == 10000);
+static_assert(default_separation == 70);
 
 int usage_error(const char *what, const char *arg) {
   std::fprintf(stderr, "modplay: %s%s\n%s", what, arg, usage_text);
@@ -70,6 +73,7 @@ int usage_error(const char *what, const char *arg) {
 
 int main(int argc, char **argv) {
   play_options o;
+  const char *demo_given = "";  // how the command line asked for the demo reading
   for (int a = 1; a < argc; a++) {
     const std::string arg = argv[a];
     if (arg == "--help" || arg == "-h") {
@@ -90,6 +94,12 @@ int main(int argc, char **argv) {
         o.separation = int(n);
         o.separation_given = true;
       }
+    } else if (arg == "--reading") {
+      if (a + 1 >= argc) return usage_error("missing value after ", argv[a]);
+      const std::string v = argv[++a];
+      if (v == reading_name(reading_kind::protracker)) o.kind = reading_kind::protracker;
+      else if (v == reading_name(reading_kind::demo)) o.kind = reading_kind::demo, demo_given = "--reading demo";
+      else return usage_error("--reading takes protracker or demo, not ", argv[a]);
     } else if (arg == "--tracker") {
       if (a + 1 >= argc) return usage_error("missing value after ", argv[a]);
       const std::string v = argv[++a];
@@ -116,7 +126,8 @@ int main(int argc, char **argv) {
     } else if (arg == "--mono") {
       o.mono = true;
     } else if (arg == "--as-demo") {
-      o.accurate = false;
+      o.kind = reading_kind::demo;
+      demo_given = "--as-demo";
     } else if (arg.size() > 1 && arg[0] == '-') {  // "-" alone is standard input
       return usage_error("unknown option ", argv[a]);
     } else {
@@ -125,9 +136,11 @@ int main(int argc, char **argv) {
   }
   if (o.files.empty()) return usage_error("no module file given", "");
   if (o.loop && !o.wav.empty()) return usage_error("--loop cannot be used with --wav", "");
-  if (!o.accurate && (o.separation_given || o.interpolation_given))
-    return usage_error("--as-demo plays mono with nearest neighbour: no ",
+  const std::string demo = demo_given;
+  if (o.kind == reading_kind::demo && (o.separation_given || o.interpolation_given))
+    return usage_error((demo + " plays mono with nearest neighbour: no ").c_str(),
                        o.separation_given ? "--separation" : "--interpolation");
-  if (!o.accurate && o.tracker_given) return usage_error("--as-demo plays by the demo's own rules: no ", "--tracker");
+  if (o.kind == reading_kind::demo && o.tracker_given)
+    return usage_error((demo + " plays by the demo's own rules: no ").c_str(), "--tracker");
   return play_files(o);
 }

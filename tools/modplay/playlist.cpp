@@ -12,7 +12,6 @@
 #include <string>
 
 #include "music/loader.h"
-#include "music/mzx.h"
 #include "tools/common/wav.h"
 #include "tools/modplay/device.h"
 #include "tools/modplay/term.h"
@@ -22,7 +21,7 @@ namespace {
 // ---- State of the playing path (SDL) ---------------------------------------
 render_state playing;  // the module the device plays; the callback's only data
 
-int device_channels = 1;  // of the open device: 2 for the format's reading in stereo
+int device_channels = 1;  // of the open device: 2 for the protracker reading in stereo
 
 void audio_callback(void *, Uint8 *stream, int len) {
   int16_t *out = reinterpret_cast<int16_t *>(stream);
@@ -33,7 +32,7 @@ void audio_callback(void *, Uint8 *stream, int len) {
 }
 
 // The reading the command line asks for.
-reading reading_of(const play_options &o) { return reading{o.accurate, o.separation, o.linear, o.mono, o.tracker}; }
+reading reading_of(const play_options &o) { return reading{o.kind, o.separation, o.linear, o.mono, o.tracker}; }
 
 std::string base_name(const std::string &path) {
   const size_t slash = path.find_last_of('/');
@@ -198,7 +197,6 @@ bool play_file(const std::string &path, const play_options &o, const output &out
 
 int play_files(const play_options &o) {
   const int channels = channels_of(reading_of(o));
-  mzx_init_nodevice();  // the mixer's hooks; no device is opened through them
   output out;
   out.playing_live = o.wav.empty() && !o.info;
   device_channels = channels;

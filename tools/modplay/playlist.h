@@ -12,7 +12,7 @@ struct play_options {
   int start = 0;
   bool loop = false;
   bool info = false;
-  bool accurate = true;
+  reading_kind kind = reading_kind::protracker;  // the reading: --reading, --as-demo
   int separation = default_separation;
   bool linear = true;
   bool mono = false;  // one output channel

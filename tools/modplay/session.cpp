@@ -8,25 +8,18 @@
 #include <cstring>
 
 #include "core/data.h"
-#include "core/rng.h"
-#include "music/demo_replayer.h"
 #include "music/loader.h"
-#include "music/mzx.h"
-#include "music/protracker_replayer.h"
 #include "music/songend.h"
-#include "sound/mixer.h"
-#include "sound/amiga_mixer.h"
 
 // ---- State ----------------------------------------------------------------
 namespace {
 // The module being played: the loader unpacks patterns in place, and the
-// parsed module (or the demo mixer's slots) point into it, so it must stay
-// put while it plays.
+// reading's parsed module (or the demo mixer's slots) point into it, so it
+// must stay put while it plays.
 std::vector<uint8_t> loaded;
-parsed_module parsed;            // the ProTracker reading's view of it
 const char *load_failure = "";   // why the last load_module failed
 reading how_loaded;              // the loaded module's reading
-module_replayer *replayer = &protracker_replayer();  // the reading's replayer and mixer
+module_replayer *replayer;       // the reading's replayer and mixer; null until a load succeeds
 int32_t carry;                   // samples of the tick in progress still to mix
 bool loaded_ok;                  // the last load_module succeeded
 int positions;                   // order positions of its song, 0..128
@@ -157,24 +150,12 @@ bool load_module(const module_file &m, const reading &how, int start) {
   loaded = m.bytes;
   how_loaded = how;
   positions = 0;
-  if (how.format) {
-    // The ProTracker reading parses the module for itself; the demo's
-    // loader, mixer and replayer are not involved.
-    load_failure = parse_module(loaded.data(), loaded.size(), parsed);
-    loaded_ok = *load_failure == 0;
-    if (!loaded_ok) return false;
-    protracker_init(parsed, rules_for(m, how.tracker), m.timer_tick);
-    amiga_set_layout(how.separation, how.linear);
-    replayer = &protracker_replayer();
-  } else {
-    sd_mix_init(output_rate);  // voices and slots of the previous module gone
-    mzx_reset();               // 50 ticks per second, no carry
-    ulv_rand_reset();          // the same random waveform on every load
-    loaded_ok = mzx_get(loaded.data(), loaded.size()) != 0;
-    load_failure = pt_errorstr;
-    if (!loaded_ok) return false;
-    replayer = &demo_replayer();
-  }
+  const reading_setup setup{how.kind, rules_for(m, how.tracker), m.timer_tick, how.separation, how.linear};
+  const made_reading made = make_reading(loaded.data(), loaded.size(), setup);
+  replayer = made.player;
+  load_failure = made.error;
+  loaded_ok = replayer != nullptr;
+  if (!loaded_ok) return false;
   positions = song_positions(m);
   jump_to(start);
   songend_reset();
@@ -219,11 +200,13 @@ std::string module_info(const module_file &m, const song_length &len, const read
       "pc: notes as written, every period at its speed, a new tempo at once",
       "soundtracker: the amiga rules, Fxx speed only, no Exy, ticks by the timer",
   };
-  if (how.format) std::snprintf(line, sizeof line, "rules     %s (%s)\n", rules_text[int(rules_for(m, how.tracker))],
-                how.tracker == tracker_choice::automatic ? m.evidence.why : "--tracker");
-  if (how.format) out += line;
-  std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s)\n", double(len.samples) / output_rate,
-                static_cast<long long>(len.ticks), how.format ? "format reading" : "as the demo");
+  if (how.kind == reading_kind::protracker) {
+    std::snprintf(line, sizeof line, "rules     %s (%s)\n", rules_text[int(rules_for(m, how.tracker))],
+                  how.tracker == tracker_choice::automatic ? m.evidence.why : "--tracker");
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s reading)\n", double(len.samples) / output_rate,
+                static_cast<long long>(len.ticks), reading_name(how.kind));
   out += line;
   const int songlen = song_positions(m);
   std::snprintf(line, sizeof line, "orders    %d, restart %d:", songlen, b[pt_mod_restart_at]);

@@ -1,33 +1,33 @@
 // One module file in the player: reading and checking it, what --info shows,
 // the song's length, and rendering it tick by tick without any device,
-// through one of two readings behind the player interface of
-// music/replayer.h: the ProTracker reading (music/protracker_replayer.h with the stereo
-// mixer of sound/amiga_mixer.h), or the demo's (music/demo_replayer.h: its
-// replayer and mono mixer).
+// through one of the two readings of music/reading.h behind the player
+// interface of music/replayer.h: the protracker reading (its own replayer
+// with the stereo mixer of sound/amiga_mixer.h), or the demo reading (the
+// demo's replayer and mono mixer).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "music/protracker_replayer.h"  // rules_evidence
-#include "music/replayer.h"  // output_rate
+#include "music/reading.h"  // reading_kind, tracker_rules, output_rate
 
 
-// Which tracker's rules the ProTracker reading plays a module by
-// (music/protracker_replayer.h): as the module's own evidence says, or as
+// Which tracker's rules the protracker reading plays a module by
+// (music/protracker_reading.h): as the module's own evidence says, or as
 // the command line forces.
 enum class tracker_choice { automatic, amiga, pc };
 
-// How a module is played.
+// How a module is played. The demo reading plays mono with nearest
+// neighbour by the demo's own rules: the other fields are the protracker
+// reading's.
 struct reading {
-  bool format = true;    // the format's reading; false: the demo's (mono, nearest)
-  int separation = 70;   // stereo separation in percent, 0 mono .. 100 hard
+  reading_kind kind = reading_kind::protracker;
+  int separation = default_separation;  // stereo separation in percent, 0 mono .. 100 hard
   bool linear = true;    // linear interpolation; false: nearest
   bool mono = false;     // one output channel: the sum of both sides
   tracker_choice tracker = tracker_choice::automatic;
 };
-constexpr int default_separation = 70;
 // Longest song rendered or measured when it never comes back to a played row
 // (a pattern loop left unfinished by a jump): 60 minutes of samples.
 constexpr int64_t longest_song = int64_t(output_rate) * 60 * 60;
@@ -62,23 +62,23 @@ std::string check_module(module_file &m);
 // at most 128.
 int song_positions(const module_file &m);
 
-// Loads a copy of m.bytes into the mixer's slots and the replayer (mixer
-// voices and slots reset first, hooks must be installed) with the chosen
-// reading, then places the player so that its next tick starts order
-// position start. The copy lives until the next load. Returns false when
-// the loader rejects the bytes (load_error says why); render_some then
-// mixes nothing and measure_song gives a length of 0.
+// Makes the chosen reading of a copy of m.bytes (make_reading, music/reading.h:
+// the mixer and the replayer reset, any hooks it needs installed), then
+// places the player so that its next tick starts order position start. The
+// copy lives until the next load. Returns false when the loader rejects the
+// bytes (load_error says why); render_some then mixes nothing and
+// measure_song gives a length of 0.
 [[nodiscard]] bool load_module(const module_file &m, const reading &how, int start);
-[[nodiscard]] inline bool load_module(const module_file &m, bool format, int start) {
-  return load_module(m, reading{format}, start);
+[[nodiscard]] inline bool load_module(const module_file &m, reading_kind kind, int start) {
+  return load_module(m, reading{kind}, start);
 }
 // Why the last load_module failed, in a few words.
 const char *load_error();
 // Order positions of the loaded module's song (0..128).
 int song_order_positions();
 // Output channels of a reading: 2 (left, right interleaved) for the
-// format's in stereo, 1 for the format's in mono and for the demo's.
-inline int channels_of(const reading &how) { return how.format && !how.mono ? 2 : 1; }
+// protracker reading in stereo, 1 for it in mono and for the demo reading.
+inline int channels_of(const reading &how) { return how.kind == reading_kind::protracker && !how.mono ? 2 : 1; }
 // The same for the loaded module's reading.
 int output_channels();
 
@@ -93,18 +93,18 @@ struct song_length {
   int64_t position_start[128];
 };
 song_length measure_song(const module_file &m, const reading &how, int start);
-inline song_length measure_song(const module_file &m, bool format, int start) {
-  return measure_song(m, reading{format}, start);
+inline song_length measure_song(const module_file &m, reading_kind kind, int start) {
+  return measure_song(m, reading{kind}, start);
 }
 
-// The rules the ProTracker reading plays m by with that choice.
+// The rules the protracker reading plays m by with that choice.
 tracker_rules rules_for(const module_file &m, tracker_choice choice);
 
 // --info text for a module loaded by read_module, its length measured with
 // how.
 std::string module_info(const module_file &m, const song_length &len, const reading &how);
-inline std::string module_info(const module_file &m, const song_length &len, bool accurate) {
-  return module_info(m, len, reading{accurate});
+inline std::string module_info(const module_file &m, const song_length &len, reading_kind kind) {
+  return module_info(m, len, reading{kind});
 }
 
 // Playing state of the loaded module, shared between the thread that renders

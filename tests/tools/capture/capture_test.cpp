@@ -7,7 +7,7 @@
 #include "core/palette.h"
 #include "core/timeline.h"
 #include "music/mzx.h"
-#include "music/player.h"
+#include "music/demo_player.h"
 #include "tools/capture/render.h"
 #include "tools/capture/y4m.h"
 

@@ -68,7 +68,7 @@ TEST(ModplayProgram, help_prints_the_usage_and_succeeds) {
   const run_result r = run("--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("usage: modplay [options] FILE.mod...", 0), 0u) << r.out;
-  for (const char *option : {"--wav", "--start", "--loop", "--info", "--as-demo", "--tracker"})
+  for (const char *option : {"--wav", "--start", "--loop", "--info", "--reading", "--as-demo", "--tracker"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -80,6 +80,40 @@ TEST(ModplayProgram, wrong_command_lines_fail_with_status_2) {
     const run_result r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("modplay: ", 0), 0u) << r.err;
+  }
+}
+
+// --reading names the reading; --as-demo is its short form for the demo
+// reading, refusing the same options.
+TEST(ModplayProgram, reading_demo_is_what_as_demo_plays_and_refuses_the_same_options) {
+  const std::string path = write_file("reading.mod", tiny().bytes());
+  struct {
+    const char *args;
+    int status;
+    const char *length;  // --info's length line, or the start of the error
+  } cases[] = {
+      {"--reading demo", 0, "length    7.68 s (384 ticks, demo reading)\n"},
+      {"--as-demo", 0, "length    7.68 s (384 ticks, demo reading)\n"},
+      {"--reading protracker", 0, "length    7.68 s (384 ticks, protracker reading)\n"},
+      {"--as-demo --reading protracker", 0, "length    7.68 s (384 ticks, protracker reading)\n"},
+      {"--reading protracker --as-demo", 0, "length    7.68 s (384 ticks, demo reading)\n"},
+      {"--reading demo --separation 50", 2,
+       "modplay: --reading demo plays mono with nearest neighbour: no --separation"},
+      {"--reading demo --interpolation linear", 2,
+       "modplay: --reading demo plays mono with nearest neighbour: no --interpolation"},
+      {"--reading demo --tracker pc", 2, "modplay: --reading demo plays by the demo's own rules: no --tracker"},
+      {"--as-demo --separation 50", 2, "modplay: --as-demo plays mono with nearest neighbour: no --separation"},
+      {"--as-demo --tracker amiga", 2, "modplay: --as-demo plays by the demo's own rules: no --tracker"},
+      {"--reading accurate", 2, "modplay: --reading takes protracker or demo, not accurate"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args);
+    const run_result r = run(std::string("--info ") + c.args + " " + path);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 0)
+      EXPECT_NE(r.out.find(c.length), std::string::npos) << r.out;
+    else
+      EXPECT_EQ(r.err.rfind(c.length, 0), 0u) << r.err;
   }
 }
 
@@ -125,9 +159,9 @@ TEST(ModplayProgram, info_prints_without_playing) {
   const std::string path = write_file("info2.mod", tiny().bytes());
   const run_result r = run("--info " + path);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("length    7.68 s (384 ticks, format reading)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("length    7.68 s (384 ticks, protracker reading)\n"), std::string::npos) << r.out;
   const run_result d = run("--info --as-demo " + path);
-  EXPECT_NE(d.out.find("length    7.68 s (384 ticks, as the demo)\n"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("length    7.68 s (384 ticks, demo reading)\n"), std::string::npos) << d.out;
 }
 
 TEST(ModplayProgram, a_dash_reads_the_module_from_standard_input) {
@@ -135,7 +169,7 @@ TEST(ModplayProgram, a_dash_reads_the_module_from_standard_input) {
   const run_result r = run("--info -", "dummy", "cat " + path);  // a pipe, not a file
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("file      standard input\n", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("length    7.68 s (384 ticks, format reading)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("length    7.68 s (384 ticks, protracker reading)\n"), std::string::npos) << r.out;
   const run_result z = run("--info -", "dummy", "cat /dev/zero");
   EXPECT_EQ(z.status, 1);
   EXPECT_EQ(z.err, "modplay: standard input: more than 7209982 bytes, larger than any module\n");

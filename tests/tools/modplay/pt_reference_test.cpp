@@ -1,4 +1,4 @@
-// The module player's ProTracker reading against a reference player
+// The module player's protracker reading against a reference player
 // (openmpt123, run as a black box in its ProTracker mode: mono, 44100 Hz, no
 // interpolation, no volume ramping): one tiny module per behaviour, built in
 // code, rendered by both, compared by length, per-tick loudness and spectrum.
@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "music/demo_player.h"
 #include "music/fixtures.h"
 #include "music/loader.h"
 #include "music/mzx.h"
-#include "music/player.h"
-#include "music/protracker_replayer.h"
 #include "outside_programs.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
@@ -104,12 +103,12 @@ std::string write_file(const std::string &name, const std::vector<uint8_t> &byte
 }
 
 // ---- Rendering ----------------------------------------------------------------
-// modplay's format reading, nearest neighbour, downmixed (left plus right:
+// modplay's protracker reading, nearest neighbour, downmixed (left plus right:
 // the mono mix whatever the separation).
 std::vector<double> render_modplay(const std::string &path) {
   module_file f;
   EXPECT_EQ(read_module(path, f), "");
-  if (!load_module(f, reading{true, 100, false}, 0)) {
+  if (!load_module(f, reading{reading_kind::protracker, 100, false}, 0)) {
     ADD_FAILURE() << path << " does not load";
     return {};
   }

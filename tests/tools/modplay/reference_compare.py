@@ -6,18 +6,19 @@ usage: reference_compare.py MODPLAY WORKDIR
 
 Downloads the packages with `apt-get download` into WORKDIR (not installed,
 unpacked with dpkg -x there), renders every .mod they hold with xmp,
-openmpt123 and modplay (the format reading, the default, and --as-demo), all
+openmpt123 and modplay (the protracker reading, the default, and the demo
+reading, --as-demo), all
 44100 Hz 16-bit, nearest neighbour, the song played once, mono (modplay's
 stereo downmixed: left plus right), and compares:
-  - the song's length: the format reading against both players, to the
-    tick (tempo changes included); the demo's reading against xmp
+  - the song's length: the protracker reading against both players, to the
+    tick (tempo changes included); the demo reading against xmp
     where the module has no tempo command Fxx >= 32 (the demo's ticks always
     last 882 samples);
   - the loudness envelope per tick (RMS of each 882-sample window): Pearson
     correlation of both readings against each player;
   - the time each program takes to render (printed, not judged).
 Prints one table row per module and fails when a length differs or a
-correlation of the format reading is below MIN_CORRELATION.
+correlation of the protracker reading is below MIN_CORRELATION.
 """
 import glob
 import math
@@ -144,15 +145,15 @@ def main():
         print("no modules found")
         return 1
     failures = 0
-    total_time = {"acc": 0.0, "demo": 0.0, "xmp": 0.0, "mpt": 0.0}
+    total_time = {"protracker": 0.0, "demo": 0.0, "xmp": 0.0, "mpt": 0.0}
     print("%-30s %9s %9s %9s %9s | %6s %6s %6s %6s | %s" % (
-        "module (lengths in samples)", "modplay", "as-demo", "xmp", "openmpt", "f/xmp", "f/mpt",
+        "module (lengths in samples)", "modplay", "as-demo", "xmp", "openmpt", "p/xmp", "p/mpt",
         "d/xmp", "d/mpt", "lengths"))
     for mod in mods:
         name = os.path.basename(os.path.dirname(mod)) + "_" + os.path.splitext(os.path.basename(mod))[0]
-        wav = {k: os.path.join(out, "%s.%s.wav" % (name, k)) for k in ("acc", "demo", "xmp", "mpt")}
+        wav = {k: os.path.join(out, "%s.%s.wav" % (name, k)) for k in ("protracker", "demo", "xmp", "mpt")}
         t = {}
-        t["acc"] = run([modplay, "--interpolation", "nearest", "--wav", wav["acc"], mod])
+        t["protracker"] = run([modplay, "--interpolation", "nearest", "--wav", wav["protracker"], mod])
         t["demo"] = run([modplay, "--as-demo", "--wav", wav["demo"], mod])
         t["xmp"] = run(["xmp", "--norc", "--nocmd", "-q", "-m", "-f", "44100", "-b", "16", "-i", "nearest",
                         "-o", wav["xmp"], mod])
@@ -164,11 +165,11 @@ def main():
         env = {k: envelope(v) for k, v in pcm.items()}
         lengths = {k: len(v) for k, v in pcm.items()}
         lengths["mpt"] -= OPENMPT_TAIL
-        corr = {(a, b): correlation(env[a], env[b]) for a in ("acc", "demo") for b in ("xmp", "mpt")}
+        corr = {(a, b): correlation(env[a], env[b]) for a in ("protracker", "demo") for b in ("xmp", "mpt")}
         tempo = has_tempo(mod)
         bad = []
         notes = []
-        for a, b, label in (("acc", "xmp", "format/xmp"), ("acc", "mpt", "format/openmpt"),
+        for a, b, label in (("protracker", "xmp", "protracker/xmp"), ("protracker", "mpt", "protracker/openmpt"),
                             ("demo", "xmp", "demo/xmp")):
             if a == "demo" and tempo:
                 continue
@@ -177,17 +178,17 @@ def main():
                 bad.append("%s %+d" % (label, diff))
             elif diff:
                 notes.append("%s %+d samples" % (label, diff))
-        low = [k for k in (("acc", "xmp"), ("acc", "mpt")) if not corr[k] >= MIN_CORRELATION]
+        low = [k for k in (("protracker", "xmp"), ("protracker", "mpt")) if not corr[k] >= MIN_CORRELATION]
         if low:
             bad.append("LOW CORRELATION " + str(low))
         failures += len(bad)
         print("%-30s %9d %9d %9d %9d | %6.3f %6.3f %6.3f %6.3f | %s%s" % (
-            name, lengths["acc"], lengths["demo"], lengths["xmp"], lengths["mpt"],
-            corr[("acc", "xmp")], corr[("acc", "mpt")], corr[("demo", "xmp")], corr[("demo", "mpt")],
+            name, lengths["protracker"], lengths["demo"], lengths["xmp"], lengths["mpt"],
+            corr[("protracker", "xmp")], corr[("protracker", "mpt")], corr[("demo", "xmp")], corr[("demo", "mpt")],
             "; ".join(bad) if bad else "equal to the tick" + (" (" + ", ".join(notes) + ")" if notes else ""),
             " [tempo Fxx>=32]" if tempo else ""))
     print("render time, all modules: modplay %.2f s, as-demo %.2f s, xmp %.2f s, openmpt123 %.2f s" % (
-        total_time["acc"], total_time["demo"], total_time["xmp"], total_time["mpt"]))
+        total_time["protracker"], total_time["demo"], total_time["xmp"], total_time["mpt"]))
     print("%d modules, %d failures" % (len(mods), failures))
     return 1 if failures else 0
 

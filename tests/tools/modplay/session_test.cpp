@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "music/demo_player.h"
 #include "music/modformat.h"
-#include "music/player.h"
-#include "music/protracker_replayer.h"
+#include "music/protracker_reading.h"
 #include "tools/modplay/modplay_fixture.h"
 #include "tools/modplay/session.h"
 
@@ -45,9 +45,9 @@ class Modplay : public ::testing::Test {
 
 TEST_F(Modplay, one_pattern_at_speed_6_lasts_384_ticks_of_882_samples_in_both_readings) {
   const module_file f = file(tiny());
-  for (bool accurate : {true, false}) {
-    SCOPED_TRACE(accurate);
-    const song_length len = measure_song(f, accurate, 0);
+  for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
+    SCOPED_TRACE(reading_name(kind));
+    const song_length len = measure_song(f, kind, 0);
     EXPECT_EQ(len.ticks, 64 * 6);
     EXPECT_EQ(len.samples, 64 * row6);
     EXPECT_EQ(len.position_start[0], 0);
@@ -59,8 +59,8 @@ TEST_F(Modplay, rendering_gives_as_many_samples_as_the_measured_length) {
   fx::module m = tiny(2, 2);
   m.cell(1, 10, 2, 0, 0, 0xF, 0x40);  // tempo 64 from order 1 row 10
   const module_file f = file(m);
-  const song_length len = measure_song(f, true, 0);
-  ASSERT_TRUE(load_module(f, true, 0));
+  const song_length len = measure_song(f, reading_kind::protracker, 0);
+  ASSERT_TRUE(load_module(f, reading_kind::protracker, 0));
   render_state st;
   const std::vector<int16_t> pcm = render_all(st);
   EXPECT_EQ(int64_t(pcm.size()), len.samples * output_channels());
@@ -80,8 +80,8 @@ TEST_F(Modplay, tick_length_follows_the_tempo_by_default_and_stays_882_as_the_de
     m.cell(0, 0, 1, 0, 0, 0xF, c.tempo);
     const module_file f = file(m);
     // The tick that read the tempo still runs at 125: the new one from the next.
-    EXPECT_EQ(measure_song(f, true, 0).samples, 882 + (64 * 6 - 1) * c.tick);
-    EXPECT_EQ(measure_song(f, false, 0).samples, 64 * row6);
+    EXPECT_EQ(measure_song(f, reading_kind::protracker, 0).samples, 882 + (64 * 6 - 1) * c.tick);
+    EXPECT_EQ(measure_song(f, reading_kind::demo, 0).samples, 64 * row6);
   }
 }
 
@@ -89,7 +89,7 @@ TEST_F(Modplay, a_backward_jump_ends_the_song_at_the_row_already_played) {
   fx::module m = tiny(3, 3);
   m.cell(1, 10, 3, 0, 0, 0xB, 0x00);  // order 1 row 10: back to order 0
   const module_file f = file(m);
-  const song_length len = measure_song(f, true, 0);
+  const song_length len = measure_song(f, reading_kind::protracker, 0);
   EXPECT_EQ(len.samples, (64 + 11) * row6);  // order 0, then rows 0..10 of order 1
   EXPECT_EQ(len.position_start[2], -1);
 }
@@ -98,7 +98,7 @@ TEST_F(Modplay, start_plays_from_that_order_position_and_a_jump_to_an_unplayed_o
   fx::module m = tiny(3, 3);
   m.cell(1, 10, 3, 0, 0, 0xB, 0x00);
   const module_file f = file(m);
-  const song_length len = measure_song(f, true, 1);
+  const song_length len = measure_song(f, reading_kind::protracker, 1);
   // Order 1 rows 0..10, order 0 whole (not played yet), then order 1 row 0 again.
   EXPECT_EQ(len.samples, (11 + 64) * row6);
   EXPECT_EQ(len.position_start[1], 0);
@@ -121,7 +121,8 @@ TEST_F(Modplay, a_row_that_jumps_to_itself_ends_the_song_when_it_comes_back) {
     fx::module m = tiny();
     m.cell(0, c.row, 1, 0, 0, c.cmd, c.par);
     const module_file f = file(m);
-    for (bool accurate : {true, false}) EXPECT_EQ(measure_song(f, accurate, 0).samples, c.rows * row6);
+    for (reading_kind kind : {reading_kind::protracker, reading_kind::demo})
+      EXPECT_EQ(measure_song(f, kind, 0).samples, c.rows * row6);
   }
 }
 
@@ -133,12 +134,12 @@ TEST_F(Modplay, a_song_that_never_ends_stops_at_60_minutes_in_the_length_and_the
   m.cell(0, 1, 2, 0, 0, 0xD, 0x01);
   m.cell(1, 0, 3, 0, 0, 0xB, 0x01);
   const module_file f = file(m);
-  const song_length len = measure_song(f, true, 0);
+  const song_length len = measure_song(f, reading_kind::protracker, 0);
   EXPECT_EQ(len.samples, longest_song);  // whole ticks of 882 up to 60 minutes
   EXPECT_EQ(len.ticks, longest_song / tick882);
   render_state st;
-  ASSERT_TRUE(load_module(f, true, 0));
-  static int16_t block[2 * 16384];  // stereo frames in the format reading
+  ASSERT_TRUE(load_module(f, reading_kind::protracker, 0));
+  static int16_t block[2 * 16384];  // stereo frames in the protracker reading
   int64_t rendered = 0;
   while (!st.ended) rendered += render_some(st, block, 16384);
   EXPECT_EQ(rendered, longest_song);
@@ -147,7 +148,7 @@ TEST_F(Modplay, a_song_that_never_ends_stops_at_60_minutes_in_the_length_and_the
 TEST_F(Modplay, the_song_wraps_past_the_order_list_once) {
   fx::module m = tiny(2, 1);  // pattern 0 twice: positions, not patterns, count
   const module_file f = file(m);
-  EXPECT_EQ(measure_song(f, true, 0).samples, 128 * row6);
+  EXPECT_EQ(measure_song(f, reading_kind::protracker, 0).samples, 128 * row6);
 }
 
 TEST_F(Modplay, a_pattern_loop_does_not_end_the_song) {
@@ -156,7 +157,7 @@ TEST_F(Modplay, a_pattern_loop_does_not_end_the_song) {
   m.cell(0, 5, 1, 0, 0, 0xE, 0x62);  // rows 2..5 three times
   const module_file f = file(m);
   // Per position: rows 0, 1, then 2..5 three times, then 6..63.
-  EXPECT_EQ(measure_song(f, true, 0).samples, 2 * (2 + 3 * 4 + 58) * row6);
+  EXPECT_EQ(measure_song(f, reading_kind::protracker, 0).samples, 2 * (2 + 3 * 4 + 58) * row6);
 }
 
 TEST_F(Modplay, a_loop_ending_on_a_row_played_before_the_jump_back_still_ends_the_song_there) {
@@ -165,7 +166,7 @@ TEST_F(Modplay, a_loop_ending_on_a_row_played_before_the_jump_back_still_ends_th
   m.cell(0, 1, 1, 0, 0, 0xE, 0x61);  // rows 0..1 twice
   m.cell(1, 0, 0, 0, 0, 0xB, 0x00);  // order 1 row 0 jumps back to order 0
   const module_file f = file(m);
-  EXPECT_EQ(measure_song(f, true, 0).samples, (2 * 2 + 62 + 1) * row6);
+  EXPECT_EQ(measure_song(f, reading_kind::protracker, 0).samples, (2 * 2 + 62 + 1) * row6);
 }
 
 TEST_F(Modplay, speed_0_plays_its_row_once_at_the_speed_before_and_ends_the_song) {
@@ -173,43 +174,45 @@ TEST_F(Modplay, speed_0_plays_its_row_once_at_the_speed_before_and_ends_the_song
   m.cell(0, 0, 1, 0, 0, 0xF, 3);  // speed 3
   m.cell(0, 5, 1, 0, 0, 0xF, 0);  // rows 0..5, the last at speed 3
   const module_file f = file(m);
-  for (bool accurate : {true, false}) {
-    SCOPED_TRACE(accurate);
-    EXPECT_EQ(measure_song(f, accurate, 0).ticks, 6 * 3);
+  for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
+    SCOPED_TRACE(reading_name(kind));
+    EXPECT_EQ(measure_song(f, kind, 0).ticks, 6 * 3);
   }
 }
 
 TEST_F(Modplay, fine_slides_move_by_y_by_default_and_by_1_as_the_demo) {
+  constexpr reading_kind protracker = reading_kind::protracker, demo = reading_kind::demo;
   struct {
     int effect;  // Exy parameter
-    bool accurate;
+    reading_kind kind;
     int period, volume;  // after the first tick of row 1
   } cases[] = {
-      {0x13, true, 428 - 3, 40},  {0x13, false, 428 - 1, 40},  // E13: fine slide up 3
-      {0x25, true, 428 + 5, 40},  {0x25, false, 428 + 1, 40},  // E25: fine slide down 5
-      {0xA4, true, 428, 44},      {0xA4, false, 428, 41},      // EA4: fine volume up 4
-      {0xB7, true, 428, 33},      {0xB7, false, 428, 39},      // EB7: fine volume down 7
-      {0x11, true, 428 - 1, 40},  {0x11, false, 428 - 1, 40},  // y = 1: the same
+      {0x13, protracker, 428 - 3, 40},  {0x13, demo, 428 - 1, 40},  // E13: fine slide up 3
+      {0x25, protracker, 428 + 5, 40},  {0x25, demo, 428 + 1, 40},  // E25: fine slide down 5
+      {0xA4, protracker, 428, 44},      {0xA4, demo, 428, 41},      // EA4: fine volume up 4
+      {0xB7, protracker, 428, 33},      {0xB7, demo, 428, 39},      // EB7: fine volume down 7
+      {0x11, protracker, 428 - 1, 40},  {0x11, demo, 428 - 1, 40},  // y = 1: the same
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.effect << " accurate " << c.accurate);
+    SCOPED_TRACE(testing::Message() << std::hex << c.effect << " " << reading_name(c.kind));
     fx::module m = tiny();
     m.cell(0, 0, 0, 1, 428, 0xC, 40);
     m.cell(0, 1, 0, 0, 0, 0xE, c.effect);
-    ASSERT_TRUE(load_module(file(m), c.accurate, 0));
+    ASSERT_TRUE(load_module(file(m), c.kind, 0));
     render_state st;
     int16_t out[2 * (6 * 882 + 1)];
     EXPECT_EQ(render_some(st, out, 6 * 882 + 1), 6 * 882 + 1);  // into row 1's first tick
-    // The format's reading has its own replayer; the demo's is the other.
-    EXPECT_EQ(c.accurate ? protracker_channel_state(0).period : pt_curperiod[0], c.period);
-    EXPECT_EQ(c.accurate ? protracker_channel_state(0).volume : pt_curvol[0], c.volume);
+    // The protracker reading has its own replayer; the demo reading the demo's.
+    const bool own = c.kind == protracker;
+    EXPECT_EQ(own ? protracker_channel_state(0).period : pt_curperiod[0], c.period);
+    EXPECT_EQ(own ? protracker_channel_state(0).volume : pt_curvol[0], c.volume);
   }
 }
 
 TEST_F(Modplay, loop_plays_on_past_the_end_and_a_jump_moves_the_clock) {
   const module_file f = file(tiny(2, 1));
-  const song_length len = measure_song(f, true, 0);
-  ASSERT_TRUE(load_module(f, true, 0));
+  const song_length len = measure_song(f, reading_kind::protracker, 0);
+  ASSERT_TRUE(load_module(f, reading_kind::protracker, 0));
   render_state st;
   st.loop = true;
   std::vector<int16_t> buf(2 * (size_t(len.samples) + 10000));  // stereo frames
@@ -224,10 +227,10 @@ TEST_F(Modplay, the_arrow_keys_move_by_one_order_position_from_the_one_playing_i
   // Before: the keys asked the demo's replayer for the position, which in
   // the default reading is not playing (-1): every key restarted the song.
   const module_file f = file(tiny(4, 4));
-  for (bool accurate : {true, false}) {
-    SCOPED_TRACE(accurate);
-    const song_length len = measure_song(f, accurate, 0);
-    ASSERT_TRUE(load_module(f, accurate, 0));
+  for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
+    SCOPED_TRACE(reading_name(kind));
+    const song_length len = measure_song(f, kind, 0);
+    ASSERT_TRUE(load_module(f, kind, 0));
     render_state st;
     std::vector<int16_t> buf(2 * (size_t(len.position_start[1]) + 1));  // into order 1's first tick
     render_some(st, buf.data(), int(len.position_start[1]) + 1);
@@ -259,14 +262,14 @@ TEST_F(Modplay, bytes_the_loader_rejects_measure_0_and_render_nothing) {
   module_file f;
   f.path = "unchecked.mod";
   f.bytes.assign(500, 0);  // no header, not checked by read_module
-  for (bool accurate : {true, false}) {
-    SCOPED_TRACE(accurate);
-    EXPECT_FALSE(load_module(f, accurate, 0));
+  for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
+    SCOPED_TRACE(reading_name(kind));
+    EXPECT_FALSE(load_module(f, kind, 0));
     render_state st;
     int16_t out[2 * 100];
     EXPECT_EQ(render_some(st, out, 100), 0);
     EXPECT_TRUE(st.ended);
-    const song_length len = measure_song(f, accurate, 0);
+    const song_length len = measure_song(f, kind, 0);
     EXPECT_EQ(len.samples, 0);
     EXPECT_EQ(len.ticks, 0);
   }
@@ -283,7 +286,7 @@ TEST_F(Modplay, the_random_vibrato_waveform_is_the_same_on_every_load) {
   const module_file f = file(m, "random.mod");
   auto once = [&] {
     render_state st;
-    EXPECT_TRUE(load_module(f, true, 0));
+    EXPECT_TRUE(load_module(f, reading_kind::protracker, 0));
     return render_all(st);
   };
   const std::vector<int16_t> first = once();
@@ -338,14 +341,14 @@ TEST_F(Modplay, info_lists_title_format_length_orders_and_samples) {
   std::memcpy(&b[pt_sample_header_at(2)], "bass\x01", 5);  // sample 2's name with a control byte
   module_file f;
   ASSERT_EQ(read_module(write_file("info.mod", b), f), "");
-  const std::string info = module_info(f, measure_song(f, true, 0), true);
+  const std::string info = module_info(f, measure_song(f, reading_kind::protracker, 0), reading_kind::protracker);
   const std::string expected = "file      " + f.path +
                                "\n"
                                "title     test module\n"
                                "format    M.K., 4 channels\n"
                                "rules     amiga: C-1..B-3, periods 113..856, a new tempo from the next tick "
                                "(an Amiga tracker's format id, every note in C-1..B-3)\n"
-                               "length    23.04 s (1152 ticks, format reading)\n"  // 3 x 64 x 6 x 882
+                               "length    23.04 s (1152 ticks, protracker reading)\n"  // 3 x 64 x 6 x 882
                                "orders    3, restart 1: 0 1 1\n"
                                "samples   number, name, length in bytes, volume, finetune, loop start + length\n"
                                "   1                           1000  64  +0\n"
@@ -356,8 +359,8 @@ TEST_F(Modplay, info_lists_title_format_length_orders_and_samples) {
 // ---- Modules of other trackers ------------------------------------------------
 
 // A 15-sample Soundtracker module: read, widened and played in both
-// readings; its timer byte sets the ProTracker reading's tick (the demo's
-// ticks stay 882 samples).
+// readings; its timer byte sets the protracker reading's tick (the demo
+// reading's ticks stay 882 samples).
 TEST_F(Modplay, a_fifteen_sample_module_plays_in_both_readings_at_its_timer) {
   fx::module m = tiny(1, 1);
   m.samples[3] = {512, 0, 50, 100, 200};
@@ -372,15 +375,15 @@ TEST_F(Modplay, a_fifteen_sample_module_plays_in_both_readings_at_its_timer) {
     ASSERT_EQ(read_module(write_file("st.mod", m.fifteen_sample_bytes(c.timer)), f), "");
     EXPECT_TRUE(f.fifteen);
     EXPECT_EQ(f.evidence.rules, tracker_rules::soundtracker);
-    EXPECT_EQ(measure_song(f, true, 0).samples, 64 * 6 * c.tick);
-    EXPECT_EQ(measure_song(f, false, 0).samples, 64 * 6 * 882);
-    for (bool format : {true, false}) {
-      ASSERT_TRUE(load_module(f, format, 0));
+    EXPECT_EQ(measure_song(f, reading_kind::protracker, 0).samples, 64 * 6 * c.tick);
+    EXPECT_EQ(measure_song(f, reading_kind::demo, 0).samples, 64 * 6 * 882);
+    for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
+      ASSERT_TRUE(load_module(f, kind, 0));
       render_state st;
       const std::vector<int16_t> pcm = render_all(st);
-      EXPECT_TRUE(std::any_of(pcm.begin(), pcm.end(), [](int16_t x) { return x != 0; })) << format;
+      EXPECT_TRUE(std::any_of(pcm.begin(), pcm.end(), [](int16_t x) { return x != 0; })) << reading_name(kind);
     }
-    const std::string info = module_info(f, measure_song(f, true, 0), true);
+    const std::string info = module_info(f, measure_song(f, reading_kind::protracker, 0), reading_kind::protracker);
     EXPECT_NE(info.find("format    15 samples (Soundtracker, no id), 4 channels, timer " + std::to_string(c.timer)),
               std::string::npos)
         << info;

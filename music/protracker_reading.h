@@ -1,19 +1,20 @@
-// The ProTracker reading of the module format: a replayer of its own beside
-// the demo's (music/player.cpp), for the module player. It plays a module
-// parse_module parsed (music/loader.h: the song tables, the unpacked
-// patterns and the sample bytes) on the period table pt_periods, and drives
-// the voices of sound/amiga_mixer.h, which change sample at a loop's end by
-// themselves as the Amiga does. Neither the demo's mixer nor its replayer is
-// involved.
+// The protracker reading of the module format: a replayer of its own beside
+// the demo's (music/demo_player.cpp), for the module player, behind the
+// player interface (music/replayer.h). It plays a module parse_module
+// parsed (music/loader.h: the song tables, the unpacked patterns and the
+// sample bytes) on the period table pt_periods, and drives the voices of
+// sound/amiga_mixer.h, which change sample at a loop's end by themselves as
+// the Amiga does. Neither the demo's mixer nor its replayer is involved.
+// make_reading (music/reading.h) sets it up and hands it out.
 //
 // It keeps the state ProTracker 2 keeps per channel (where a note starts and
 // how long it plays before its loop, the loop, the wanted period of a tone
 // portamento, ...) and applies every effect on the ticks ProTracker does.
-// Lines tagged "pt:" are behaviours particular to ProTracker that a module
-// written with it relies on.
+// Lines tagged "protracker:" are behaviours particular to ProTracker that a
+// module written with it relies on.
 //
 // Thread rules: protracker_init on the thread that loads, before playing;
-// everything else on the thread that renders.
+// the player on the thread that renders.
 #pragma once
 #include <cstdint>
 
@@ -76,33 +77,13 @@ rules_evidence tracker_rules_of(const uint8_t *id, const parsed_module &m);
 // 125; timer_tick, when not 0, is the length of a tick in output samples
 // that a 15-sample module's timer sets instead, until a tempo command.
 void protracker_init(const parsed_module &m, tracker_rules rules = tracker_rules::amiga, int32_t timer_tick = 0);
-// Plays one tick and returns its length in output samples at 44100 Hz:
-// 110250 / tempo (integer division; 882 at tempo 125), the tempo in force
-// when the tick began (by the PC trackers' rules, when it ended).
-int32_t protracker_tick();
-// The order position and row being played (-1, -1 before the first tick).
-void protracker_playing_row(int32_t &pos, int32_t &row);
-// Tick within the row, 0 on a row's first tick (also on the first tick of
-// each repetition of a row delay EEx).
-int32_t protracker_tick_in_row();
-// Rows entered so far (a row delay's repeats enter none), wrapping: the song-end
-// check counts a row that jumps to itself as entered again.
-uint32_t protracker_rows_started();
-// Speed (ticks per row); F00 sets 0, which the song-end tracking reads as the
-// song's stop.
-int32_t protracker_speed();
-// Plays on at speed s: the song-end tracking keeps a row that set speed 0 at
-// the speed before it.
-void protracker_hold_speed(int32_t s);
-int32_t protracker_tempo();
-// True while a pattern loop (E6x) on some channel still has passes to play.
-bool protracker_pattern_loop_active();
-// Makes the next tick start row 0 of order position pos; pending breaks,
-// jumps and delays are dropped.
-void protracker_jump(int32_t pos);
-const protracker_channel &protracker_channel_state(int ch);  // tests
-
-// The ProTracker reading behind the player interface: protracker_tick and the
-// stereo mixer's amiga_mix over the module's channels.
+// The player on the module protracker_init was given: a tick lasts 110250 /
+// tempo output samples at 44100 Hz (integer division; 882 at tempo 125),
+// the tempo in force when the tick began (by the PC trackers' rules, when
+// it ended); the stereo mixer's amiga_mix mixes it over the module's
+// channels.
 class module_replayer;
-module_replayer &protracker_replayer();
+module_replayer &protracker_reading();
+// Program-start state: no module, every channel cleared (tests).
+void protracker_reset();
+const protracker_channel &protracker_channel_state(int ch);  // tests

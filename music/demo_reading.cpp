@@ -1,13 +1,13 @@
-// The demo's reading behind the player interface (see demo_replayer.h).
-#include "music/demo_replayer.h"
+// The demo reading behind the player interface (see demo_reading.h).
+#include "music/demo_reading.h"
 
+#include "music/demo_player.h"
 #include "music/mzx.h"
-#include "music/player.h"
 #include "sound/mixer.h"
 
 namespace {
 
-class demo_reading final : public module_replayer {
+class demo_adapter final : public module_replayer {
  public:
   int32_t tick() override {
     pt_play();
@@ -26,7 +26,7 @@ class demo_reading final : public module_replayer {
 
 }  // namespace
 
-module_replayer &demo_replayer() {
-  static demo_reading reading;
-  return reading;
+module_replayer &demo_reading() {
+  static demo_adapter adapter;
+  return adapter;
 }

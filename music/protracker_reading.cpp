@@ -1,9 +1,10 @@
-// The ProTracker reading of the module format (see protracker_replayer.h). One tick per
-// protracker_tick: on a row's first tick each channel takes its cell (sample,
-// note) and runs the first-tick part of its effect; on the other ticks, and
-// on the first tick of each repetition of a row delay, the running part.
-// Behaviours particular to ProTracker 2 are tagged "pt:" on their line.
-#include "music/protracker_replayer.h"
+// The protracker reading of the module format (see protracker_reading.h).
+// One tick per call of its player's tick: on a row's first tick each channel
+// takes its cell (sample, note) and runs the first-tick part of its effect;
+// on the other ticks, and on the first tick of each repetition of a row
+// delay, the running part. Behaviours particular to ProTracker 2 are tagged
+// "protracker:" on their line.
+#include "music/protracker_reading.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ protracker_channel channels[32];
 int32_t songpos;        // order position of the next row to start
 int32_t pattpos;        // row 0..63 of the next row to start
 int32_t counter;        // tick within the row, 0 = first
-int32_t speed = 6;      // ticks per row; 0 after F00 (the song stops)
+int32_t row_speed = 6;  // ticks per row; 0 after F00 (the song stops)
 int32_t tempo = 125;    // Fxx >= 32: a tick lasts 110250 / tempo samples
 int32_t timer_tick;     // samples of a tick a 15-sample module's timer sets; 0: by the tempo
 tracker_rules rules = tracker_rules::amiga;
@@ -29,8 +30,8 @@ bool break_flag;        // E6x: go to break_row within the pattern
 bool jump_flag;         // Bxx / Dxx: go to the next order position after this tick
 int32_t delay_rows;     // EEx: row repetitions asked for on this row (x + 1)
 int32_t delay_left;     // repetitions of the current row still to play
-int32_t playing_pos = -1, playing_row = -1;
-uint32_t rows_started;  // rows entered so far (not a row delay's repeats), wrapping
+int32_t played_pos = -1, played_row = -1;  // order position and row last entered
+uint32_t rows_entered;  // rows entered so far (not a row delay's repeats), wrapping
 
 // The repeat of a sample without a loop: two zero bytes (see take_sample).
 constexpr int8_t silent_word[2] = {0, 0};
@@ -90,7 +91,7 @@ void trigger(int ch) {
 }
 
 // E9x and EDx: the note again from where notes start (9xx included), at the
-// channel's own period. pt: the restart writes the repeat's pointer and then
+// channel's own period. protracker: the restart writes the repeat's pointer and then
 // its length as a long word, whose second half is the channel's period, so a
 // vibrato's or arpeggio's offset still sounding is gone from then on.
 void restart(int ch) {
@@ -102,14 +103,15 @@ void restart(int ch) {
 void slide_up(int ch, int by) {
   protracker_channel &c = channels[ch];
   c.period -= by;
-  if (c.period < slide_top()) c.period = slide_top();  // pt: 113 at every finetune
+  if (c.period < slide_top()) c.period = slide_top();  // protracker: 113 at every finetune
   set_period_hw(ch, c.period);
 }
 
 void slide_down(int ch, int by) {
   protracker_channel &c = channels[ch];
   c.period += by;
-  if (c.period > slide_bottom()) c.period = slide_bottom();  // pt: 856 at every finetune, also from a note below it
+  if (c.period > slide_bottom())
+    c.period = slide_bottom();  // protracker: 856 at every finetune, also from a note below it
   set_period_hw(ch, c.period);
 }
 
@@ -130,7 +132,7 @@ void set_tone_porta(int ch, int n) {
     if (c.wanted == c.period) c.wanted = 0;
     return;
   }
-  // pt: the note's period at finetune 0 is looked up in the channel's
+  // protracker: the note's period at finetune 0 is looked up in the channel's
   // finetune row, one note lower for the negative finetunes. A note above
   // every note of the row finds the row's closing 0, so B-3 at a negative
   // finetune is that row's own B-3, and at finetune 0 and above a target
@@ -139,12 +141,12 @@ void set_tone_porta(int ch, int n) {
   int i = period_index(c.finetune, raw);
   if ((c.finetune & 8) && i > 0) i--;
   c.wanted = flat_period(c.finetune * row_len + i);
-  if (c.wanted == c.period) c.wanted = 0;  // pt: already there: no target
+  if (c.wanted == c.period) c.wanted = 0;  // protracker: already there: no target
 }
 
 void tone_porta_slide(int ch) {
   protracker_channel &c = channels[ch];
-  if (c.wanted == 0) return;  // pt: reaching the target clears it, 1xx/2xx then stay
+  if (c.wanted == 0) return;  // protracker: reaching the target clears it, 1xx/2xx then stay
   // Towards the target from whichever side the period now lies (a new
   // note since the target was set may have put it on the other side).
   if (c.period > c.wanted) {
@@ -172,7 +174,7 @@ int wave_amplitude(int wave, int pos, int sign_pos) {
   switch (wave & 3) {
     case 0: return sine_half[k];
     case 1: return (sign_pos & 0x80) ? 255 - k * 8 : k * 8;
-    default: return 255;  // pt: the random waveform plays as the square
+    default: return 255;  // protracker: the random waveform plays as the square
   }
 }
 
@@ -185,7 +187,7 @@ void vibrato_apply(int ch) {
 
 void tremolo_apply(int ch) {
   protracker_channel &c = channels[ch];
-  // pt: the ramp's direction follows the vibrato's position, not the tremolo's
+  // protracker: the ramp's direction follows the vibrato's position, not the tremolo's
   const int a = wave_amplitude(c.wave_control >> 4, c.trem_pos, c.vib_pos) * (c.trem_cmd & 15) >> 6;
   const int v = (c.trem_pos & 0x80) ? c.volume - a : c.volume + a;
   set_volume_hw(ch, std::clamp(v, 0, 64));
@@ -212,7 +214,7 @@ void arpeggio(int ch) {
     return;
   }
   const int i = period_index(c.finetune, c.period);
-  // pt: past B-3 the next entry is the row's closing 0 (the voice stands
+  // protracker: past B-3 the next entry is the row's closing 0 (the voice stands
   // still), then the lowest notes of the next finetune row, as they lie in
   // ProTracker's table (the reference player goes back to the same row's).
   set_period_hw(ch, flat_period(c.finetune * row_len + i + x));
@@ -222,13 +224,13 @@ void sample_offset(int ch) {
   protracker_channel &c = channels[ch];
   if (c.par) c.offset = c.par;  // 9xx memory
   const uint32_t off = uint32_t(c.offset) * 256;
-  // pt: the offset moves where notes start until the next sample number
+  // protracker: the offset moves where notes start until the next sample number
   // (so a 9xx with a note moves it twice: see play_cell).
   if (off < c.length) {
     c.length -= off;
     c.start += off;
   } else {
-    c.length = 2;  // pt: past the end: one word, then the repeat
+    c.length = 2;  // protracker: past the end: one word, then the repeat
   }
 }
 
@@ -236,7 +238,7 @@ void retrigger(int ch) {
   const protracker_channel &c = channels[ch];
   const int x = c.par & 15;
   if (x == 0) return;
-  if (counter == 0 && c.cell_note < pt_notes) return;  // pt: the note itself has just started
+  if (counter == 0 && c.cell_note < pt_notes) return;  // protracker: the note itself has just started
   if (counter % x != 0) return;
   restart(ch);
 }
@@ -290,7 +292,7 @@ void e_commands(int ch) {
       if (counter == y) c.volume = 0, set_volume_hw(ch, 0);
       break;
     case 0xD:  // note delay
-      // pt: checked on every run, so it also fires on each repetition of a
+      // protracker: checked on every run, so it also fires on each repetition of a
       // row delay; a delay at or past the speed never fires here (the next
       // row's first tick then sends the period to the playing sample).
       if (counter == y && c.cell_note < pt_notes) restart(ch);
@@ -310,7 +312,7 @@ void first_tick_effect(int ch) {
     case 0x9: sample_offset(ch); break;
     case 0xB:  // position jump
       songpos = c.par - 1;
-      break_row = 0;  // pt: cancels a pattern break to its left
+      break_row = 0;  // protracker: cancels a pattern break to its left
       jump_flag = true;
       break;
     case 0xD: {  // pattern break, parameter as two decimal digits
@@ -322,9 +324,9 @@ void first_tick_effect(int ch) {
     case 0xE: e_commands(ch); break;
     case 0xF:  // speed, or tempo from 32
       if (c.par == 0) {
-        speed = 0;  // the song stops
+        row_speed = 0;  // the song stops
       } else if (c.par < 32) {
-        speed = c.par;
+        row_speed = c.par;
         counter = 0;
       } else {
         // From the next tick on, also on the song's first row: ProTracker
@@ -375,7 +377,7 @@ void running_effect(int ch) {
     case 0xE: e_commands(ch); return;
     default: break;
   }
-  set_period_hw(ch, c.period);  // pt: the others put the note's period back
+  set_period_hw(ch, c.period);  // protracker: the others put the note's period back
   if (c.cmd == 0x7) {
     c.trem_cmd = oscillator_memory(c.trem_cmd, c.par);
     tremolo_apply(ch);
@@ -392,7 +394,7 @@ void take_sample(int ch, int s) {
   c.sample = s;
   c.finetune = slot.finetune;
   c.volume = slot.volume;
-  set_volume_hw(ch, c.volume);  // pt: the volume at once, also without a note
+  set_volume_hw(ch, c.volume);  // protracker: the volume at once, also without a note
   if (slot.data == nullptr || slot.length == 0) {  // an empty slot: nothing to play
     c.start = c.loop = nullptr;
     c.length = c.replen = 0;
@@ -404,14 +406,14 @@ void take_sample(int ch, int s) {
   if (rl > 2 && rs < len) {  // a loop, kept inside the sample
     c.replen = std::min(rl, len - rs);
     c.loop = slot.data + rs;
-    // pt: with a loop that does not start at 0 a note plays only up to the
+    // protracker: with a loop that does not start at 0 a note plays only up to the
     // loop's end, never the bytes after it.
     if (rs != 0) c.length = rs + c.replen;
     else c.length = len;
   } else {
-    // pt: no loop: the sample's first two bytes repeat, and ProTracker clears
+    // protracker: no loop: the sample's first two bytes repeat, and ProTracker clears
     // them when it loads a one-shot, so the repeat is silent. The module's
-    // bytes stay as loaded (the demo's reading plays them): a zero word
+    // bytes stay as loaded (the demo reading plays them): a zero word
     // stands in for them.
     c.loop = silent_word;
     c.replen = 2;
@@ -424,7 +426,7 @@ void take_sample(int ch, int s) {
 // A row's first tick for channel ch: the cell's sample, note and effect.
 void play_cell(int ch, const uint8_t *cell) {
   protracker_channel &c = channels[ch];
-  // pt: the period goes back to the channel's own (what vibrato and
+  // protracker: the period goes back to the channel's own (what vibrato and
   // arpeggio added is gone) here only after an empty cell; otherwise the
   // new cell's note or effect sends it, and 9xx, Bxx, Cxx, Dxx, Exy and Fxx
   // without a note do not (see first_tick_effect).
@@ -452,7 +454,7 @@ void play_cell(int ch, const uint8_t *cell) {
     first_tick_effect(ch);
     return;
   }
-  if (c.cmd == 0x9) first_tick_effect(ch);  // pt: the offset applies before the note starts...
+  if (c.cmd == 0x9) first_tick_effect(ch);  // protracker: the offset applies before the note starts...
   c.period = note_period(c.finetune, c.cell_note);
   if (c.cmd == 0xE && (c.par >> 4) == 0xD) {  // note delay: started on a later tick
     first_tick_effect(ch);
@@ -474,16 +476,16 @@ void next_position() {
 }
 
 void new_row() {
-  rows_started++;
+  rows_entered++;
   if (songpos < 0 || songpos >= song->songlen) songpos = 0;
-  playing_pos = songpos;
-  playing_row = pattpos;
+  played_pos = songpos;
+  played_row = pattpos;
   const uint8_t *line = song->patterns[song->order[songpos]] + size_t(song->channels) * size_t(pattpos) * 4;
   for (int ch = 0; ch < song->channels; ch++) play_cell(ch, line + 4 * ch);
-  // pt: every channel's repeat is set at the end of every row, so a sample
+  // protracker: every channel's repeat is set at the end of every row, so a sample
   // number without a note is heard when the playing block ends...
   for (int ch = 0; ch < song->channels; ch++) {
-    // pt: ...but not on a channel whose one-shot has ended (it repeats the
+    // protracker: ...but not on a channel whose one-shot has ended (it repeats the
     // silent word) from a sample number alone: ProTracker keeps that channel
     // silent until a note. A cell with a note (also one that a tone
     // portamento keeps from starting) sets the repeat there too, so the new
@@ -511,6 +513,22 @@ rules_evidence tracker_rules_of(const uint8_t *id, const parsed_module &m) {
   return {tracker_rules::amiga, "an Amiga tracker's format id, every note in C-1..B-3"};
 }
 
+namespace {
+// Makes the next tick start row 0 of order position pos; pending breaks,
+// jumps and delays are dropped.
+void jump_to(int32_t pos) {
+  if (row_speed == 0) row_speed = 6;
+  counter = row_speed - 1;  // the next tick starts a row
+  songpos = pos;
+  pattpos = 0;
+  break_row = 0;
+  break_flag = jump_flag = false;
+  delay_rows = delay_left = 0;
+  for (protracker_channel &c : channels) c.loop_count = 0;
+  played_pos = played_row = -1;
+}
+}  // namespace
+
 void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer) {
   song = &m;
   rules = r;
@@ -519,13 +537,13 @@ void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer) {
   // Periods below 113 play at 113 on the Amiga; the PC trackers play every
   // period the mixer can step at its own speed.
   amiga_set_fastest_period(r == tracker_rules::pc ? 1 : period_top);
-  speed = 6;
+  row_speed = 6;
   tempo = 125;
   timer_tick = timer;
   break_row = 0;
   break_flag = jump_flag = false;
   delay_rows = delay_left = 0;
-  protracker_jump(0);
+  jump_to(0);
 }
 
 // Samples of a tick at tempo t (32..255): 2.5 / t seconds at 44100 Hz,
@@ -533,16 +551,38 @@ void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer) {
 // the tempo until a tempo command.
 int32_t tick_samples(int32_t t) { return timer_tick ? timer_tick : output_rate * 5 / (2 * t); }
 
-int32_t protracker_tick() {
-  int32_t length = tick_samples(tempo);  // pt: the tempo in force when the tick began
+namespace {
+
+// The player interface on the state above.
+class protracker_replayer final : public module_replayer {
+ public:
+  int32_t tick() override;
+  void mix(int16_t *out, int frames, int channels) override { amiga_mix(out, frames, channels, song->channels); }
+  void playing_row(int32_t &pos, int32_t &row) const override {
+    pos = played_pos;
+    row = played_row;
+  }
+  uint32_t rows_started() const override { return rows_entered; }
+  int32_t speed() const override { return row_speed; }
+  void hold_speed(int32_t s) override { row_speed = s; }
+  bool pattern_loop_active() const override {
+    for (int ch = 0; ch < song->channels; ch++)
+      if (channels[ch].loop_count > 0) return true;
+    return false;
+  }
+  void jump(int32_t pos) override { jump_to(pos); }
+};
+
+int32_t protracker_replayer::tick() {
+  int32_t length = tick_samples(tempo);  // protracker: the tempo in force when the tick began
   if (song->channels == 0) return length;
   counter++;
-  if (counter >= speed) {
+  if (counter >= row_speed) {
     counter = 0;
     if (delay_left == 0) {
       new_row();
     } else {
-      for (int ch = 0; ch < song->channels; ch++) running_effect(ch);  // pt: a repeated row's tick 0
+      for (int ch = 0; ch < song->channels; ch++) running_effect(ch);  // protracker: a repeated row's tick 0
     }
     pattpos++;
     if (delay_rows) delay_left = delay_rows, delay_rows = 0;
@@ -556,7 +596,7 @@ int32_t protracker_tick() {
   } else {
     for (int ch = 0; ch < song->channels; ch++) running_effect(ch);
   }
-  // pt: a jump or break leaves after the row's first tick; with a row delay
+  // protracker: a jump or break leaves after the row's first tick; with a row delay
   // the repetitions then move on from the target row, skipping it.
   if (jump_flag) next_position();
   // The PC trackers time a tick by the tempo its own row has just set.
@@ -564,55 +604,26 @@ int32_t protracker_tick() {
   return length;
 }
 
-void protracker_playing_row(int32_t &pos, int32_t &row) {
-  pos = playing_pos;
-  row = playing_row;
+}  // namespace
+
+module_replayer &protracker_reading() {
+  static protracker_replayer replayer;
+  return replayer;
 }
 
-int32_t protracker_tick_in_row() { return counter; }
-
-uint32_t protracker_rows_started() { return rows_started; }
-int32_t protracker_speed() { return speed; }
-void protracker_hold_speed(int32_t s) { speed = s; }
-int32_t protracker_tempo() { return tempo; }
-
-bool protracker_pattern_loop_active() {
-  for (int ch = 0; ch < song->channels; ch++)
-    if (channels[ch].loop_count > 0) return true;
-  return false;
-}
-
-void protracker_jump(int32_t pos) {
-  if (speed == 0) speed = 6;
-  counter = speed - 1;  // the next tick starts a row
-  songpos = pos;
-  pattpos = 0;
+void protracker_reset() {
+  song = &no_module;
+  rules = tracker_rules::amiga;
+  for (protracker_channel &c : channels) c = protracker_channel{};
+  songpos = pattpos = counter = 0;
+  row_speed = 6;
+  tempo = 125;
+  timer_tick = 0;
   break_row = 0;
   break_flag = jump_flag = false;
   delay_rows = delay_left = 0;
-  for (protracker_channel &c : channels) c.loop_count = 0;
-  playing_pos = playing_row = -1;
+  played_pos = played_row = -1;
+  rows_entered = 0;
 }
 
 const protracker_channel &protracker_channel_state(int ch) { return channels[ch]; }
-
-namespace {
-
-class protracker_reading final : public module_replayer {
- public:
-  int32_t tick() override { return protracker_tick(); }
-  void mix(int16_t *out, int frames, int channels) override { amiga_mix(out, frames, channels, song->channels); }
-  void playing_row(int32_t &pos, int32_t &row) const override { protracker_playing_row(pos, row); }
-  uint32_t rows_started() const override { return protracker_rows_started(); }
-  int32_t speed() const override { return protracker_speed(); }
-  void hold_speed(int32_t s) override { protracker_hold_speed(s); }
-  bool pattern_loop_active() const override { return protracker_pattern_loop_active(); }
-  void jump(int32_t pos) override { protracker_jump(pos); }
-};
-
-}  // namespace
-
-module_replayer &protracker_replayer() {
-  static protracker_reading reading;
-  return reading;
-}

@@ -1,8 +1,10 @@
-// Replay sequencer and channel effects: one tick per pt_play call, on the
-// audio thread; reaches the mixer only through the sd_ hooks.
+// The demo's replayer (the pt_ code): replay sequencer and channel effects,
+// one tick per pt_play call, on the audio thread; reaches the mixer only
+// through the sd_ hooks. The module player plays it as the demo reading
+// (music/reading.h).
 //
 // Where this replayer departs from ProTracker on purpose (each marked
-// "quirk:" on its line in player.cpp and sound/mixer.cpp):
+// "quirk:" on its line in demo_player.cpp and sound/mixer.cpp):
 //  - ticks last 882 samples whatever the tempo (F20..FFF); F00 stops the row
 //    timing instead of the song;
 //  - E1y/E2y and EAy/EBy move by 1 whatever y;

@@ -1,9 +1,9 @@
-// Replay sequencer and channel effects. pt_play advances the module by one
-// tick: row timing, then per channel the cell's sample and note on the first
-// tick of a row and the effect's first-tick or other-tick handler. It talks
-// to the mixer only through the sd_ hooks. pt_init runs on the main thread
+// The demo's replayer: replay sequencer and channel effects. pt_play
+// advances the module by one tick: row timing, then per channel the cell's
+// sample and note on the first tick of a row and the effect's first-tick or
+// other-tick handler. It talks to the mixer only through the sd_ hooks. pt_init runs on the main thread
 // before the audio device is unpaused; pt_play only on the audio thread.
-#include "music/player.h"
+#include "music/demo_player.h"
 
 #include <cstdlib>
 #include <cstring>

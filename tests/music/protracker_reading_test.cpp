@@ -1,4 +1,4 @@
-// The ProTracker reading's replayer, tick by tick, on tiny modules built in
+// The protracker reading's replayer, tick by tick, on tiny modules built in
 // code: which row plays on each tick, and when a voice restarts.
 #include <gtest/gtest.h>
 
@@ -9,29 +9,35 @@
 
 #include "music/fixtures.h"
 #include "music/loader.h"
-#include "music/protracker_replayer.h"
+#include "music/reading.h"
 #include "sound/amiga_mixer.h"
 
 namespace {
 
 class ProTrackerReplayer : public ::testing::Test {
  protected:
-  std::vector<uint8_t> storage;
-  parsed_module song;
-  // Parses m (kept in storage) and starts the replayer on it; neither the
-  // demo's loader nor its mixer takes part.
+  void SetUp() override { music_reset(); }
+  fx::module song;  // the module loaded
+  std::vector<uint8_t> storage;  // its bytes, as the reading plays them
+  module_replayer *player = nullptr;
+  // Makes the protracker reading of m (kept in storage); neither the demo's
+  // loader nor its mixer takes part.
   void load(const fx::module &m, tracker_rules rules = tracker_rules::amiga) {
+    song = m;
     storage = m.bytes();
-    ASSERT_STREQ(parse_module(storage.data(), storage.size(), song), "");
-    protracker_init(song, rules);
+    reading_setup how;
+    how.rules = rules;
+    const made_reading made = make_reading(storage.data(), storage.size(), how);
+    ASSERT_STREQ(made.error, "");
+    player = made.player;
   }
   // Order position x 100 + row played on each of n ticks.
   std::vector<int> rows(int n) {
     std::vector<int> out;
     for (int k = 0; k < n; k++) {
-      protracker_tick();
+      player->tick();
       int32_t pos, row;
-      protracker_playing_row(pos, row);
+      player->playing_row(pos, row);
       out.push_back(pos * 100 + row);
     }
     return out;
@@ -81,11 +87,11 @@ TEST_F(ProTrackerReplayer, retrigger_restarts_on_ticks_divisible_by_x_but_not_on
                              true, false, false, true, false, false};
   for (int t = 0; t < 12; t++) {
     SCOPED_TRACE(t);
-    protracker_tick();
+    player->tick();
     int16_t out[2 * 100];
     // A restarted voice stands at its block's start before it is mixed.
     EXPECT_EQ(amiga_voice_state(0).pos == 0, restarts[t]);
-    amiga_mix(out, 100, 2, 4);
+    player->mix(out, 100, 2);
   }
 }
 
@@ -158,19 +164,21 @@ fx::module tick_module(const tick_case &c) {
   return m;
 }
 
-// Where a byte of module m lies: sample x 10000 + its index, 0 for a zero
-// word outside the samples, -1 for none.
-int where(const parsed_module &m, const int8_t *p) {
-  for (int s = 1; s <= 31; s++) {
-    const module_sample &slot = m.samples[s];
-    if (p && slot.data && p >= slot.data && p < slot.data + slot.length) return s * 10000 + int(p - slot.data);
-  }
-  if (p && p[0] == 0 && p[1] == 0) return 0;  // the replayer's own zero word
-  return -1;
-}
-
 class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamInterface<tick_case> {
  protected:
+  // Where a byte of the loaded module lies: sample x 10000 + its index in
+  // the sample, 0 for a zero word outside the samples, -1 for none.
+  int where(const int8_t *p) const {
+    // Sample 1's bytes follow the header and the patterns, each sample's the one before.
+    const int8_t *at = reinterpret_cast<const int8_t *>(storage.data()) + pt_mod_header_size + song.cells.size();
+    for (int s = 1; s <= 31; s++) {
+      const int length = song.samples[s].length;
+      if (p && p >= at && p < at + length) return s * 10000 + int(p - at);
+      at += length;
+    }
+    if (p && p[0] == 0 && p[1] == 0) return 0;  // the replayer's own zero word
+    return -1;
+  }
   // Per tick, the value of kind k for voice 0.
   std::vector<int> voice_ticks(voice_kind k, int ticks) {
     std::vector<int> out;
@@ -178,7 +186,7 @@ class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamIn
     for (int t = 0; t < ticks; t++) {
       const uint64_t before = amiga_voice_state(0).pos;
       const amiga_block was = amiga_voice_state(0).playing;
-      const int len = protracker_tick();
+      const int len = player->tick();
       const amiga_voice &v = amiga_voice_state(0);
       switch (k) {
         case period: out.push_back(v.period); break;
@@ -186,14 +194,14 @@ class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamIn
         case started:
           out.push_back(v.on && v.pos == 0 && (before != 0 || was.data != v.playing.data) ? 1 : 0);
           break;
-        case playing: out.push_back(where(song, v.playing.data)); break;
+        case playing: out.push_back(where(v.playing.data)); break;
         case playlen: out.push_back(int(v.playing.length)); break;
-        case repeat: out.push_back(where(song, v.repeat.data)); break;
+        case repeat: out.push_back(where(v.repeat.data)); break;
         case replen: out.push_back(int(v.repeat.length)); break;
         case ticklen: out.push_back(len); break;
         case heard: out.push_back(int(std::lround(3546895.0 * 4294967296.0 / (double(v.step) * 44100)))); break;
       }
-      amiga_mix(pcm, len, 2, 4);
+      player->mix(pcm, len, 2);
     }
     return out;
   }
@@ -209,7 +217,7 @@ const tick_case tick_cases[] = {
     // ---- 0xy arpeggio: the note, +x, +y semitones on ticks 0, 1, 2 of each three.
     {"arpeggio_steps_through_the_note_and_two_above", {{0, 1, 428, 0x0, 0x37}}, 6, period,
      {428, 360, 285, 428, 360, 285}},
-    // pt: past B-3 the row's closing 0 (the voice stands still), then C-1 of finetune +1.
+    // protracker: past B-3 the row's closing 0 (the voice stands still), then C-1 of finetune +1.
     {"arpeggio_past_b3_reads_the_closing_0_then_the_next_finetune_row", {{0, 1, 120, 0x0, 0x23}}, 3, period,
      {120, 0, 850}},
     // Past the last row (finetune -1) its own C-1 (862) and B-1 (457) stand in
@@ -219,10 +227,10 @@ const tick_case tick_cases[] = {
     // ---- 1xx, 2xx slides, on every tick but the first.
     {"slide_up", {{0, 1, 428, 0x1, 0x02}}, 4, period, {428, 426, 424, 422}},
     {"slide_down", {{0, 1, 428, 0x2, 0x03}}, 4, period, {428, 431, 434, 437}},
-    // pt: no period below B-3 (113), none above the finetune's C-1.
+    // protracker: no period below B-3 (113), none above the finetune's C-1.
     {"slide_up_stops_at_b3", {{0, 1, 214, 0x1, 0xFF}}, 3, period, {214, 113, 113}},
     {"slide_down_stops_at_c1", {{0, 1, 428, 0x2, 0xFF}}, 3, period, {428, 683, 856}},
-    // pt: the ends are those of finetune 0 at every finetune. C-1 at -8 is
+    // protracker: the ends are those of finetune 0 at every finetune. C-1 at -8 is
     // 907: the first slide down, even by 0, lands on 856.
     {"slide_down_from_c1_at_finetune_minus_8_lands_on_856", {{0, 5, 856, 0x2, 0x00}}, 3, period, {907, 856, 856}},
     {"fine_slide_down_from_c1_at_finetune_minus_8", {{0, 5, 856, 0xE, 0x21}, {1, 0, 0, 0xE, 0x21}}, 1, period,
@@ -243,10 +251,10 @@ const tick_case tick_cases[] = {
      4,
      period,
      {428, 428, 428, 428, 428, 381, 339, 302}},
-    // pt: the target of a negative finetune is looked up one note lower: D-2 at -8 is 404.
+    // protracker: the target of a negative finetune is looked up one note lower: D-2 at -8 is 404.
     {"tone_portamento_target_at_a_negative_finetune", {{0, 5, 428, 0, 0}, {1, 0, 381, 0x3, 0xFF}}, 2, period,
      {453, 453, 453, 404}},
-    // pt: B-3 as a target at a negative finetune: the scan for 113 passes
+    // protracker: B-3 as a target at a negative finetune: the scan for 113 passes
     // every note of the row to its closing 0, and one lower is the row's own
     // B-3 (120 at -8), not A#3 (127) as for the notes below it.
     {"tone_portamento_to_b3_at_finetune_minus_8_reaches_its_b3",
@@ -256,7 +264,7 @@ const tick_case tick_cases[] = {
     // ---- 4xy vibrato: speed x x 4 positions a tick, depth y; not on a row's first tick.
     {"vibrato_swings_from_the_second_tick", {{0, 1, 428, 0x4, 0x48}}, 6, period,
      {428, 428, 434, 439, 442, 443}},
-    // E42 square, and pt: E43 random plays as the square.
+    // E42 square, and protracker: E43 random plays as the square.
     {"vibrato_square_waveform",
      {{0, 1, 428, 0xE, 0x42}, {1, 0, 0, 0x4, 0x48}}, 3, period, {428, 428, 428, 428, 443, 443}},
     {"vibrato_random_waveform_plays_as_the_square",
@@ -279,13 +287,13 @@ const tick_case tick_cases[] = {
     {"vibrato_goes_on_across_a_tone_portamento_note",
      {{0, 1, 428, 0x4, 0x88}, {1, 0, 428, 0x3, 0x01}, {2, 0, 0, 0x4, 0x00}}, 3, period,
      {428, 428, 439, 428, 428, 428, 428, 443, 439}},  // positions 0, 32; (3xx row); 64, 96
-    // pt: a delayed note is no new note for the vibrato either: it goes on
+    // protracker: a delayed note is no new note for the vibrato either: it goes on
     // from position 64 after the note starts on tick 1 (a restart would give
     // 428, 439 on row 2).
     {"vibrato_goes_on_across_a_delayed_note",
      {{0, 1, 428, 0x4, 0x88}, {1, 1, 428, 0xE, 0xD1}, {2, 0, 0, 0x4, 0x00}}, 3, period,
      {428, 428, 439, 439, 428, 428, 428, 443, 439}},
-    // pt: a row's first tick sends the period back only after an empty cell
+    // protracker: a row's first tick sends the period back only after an empty cell
     // or through its own note or effect; Cxx and Exy without a note send
     // none, so the vibrato's last offset stays (Cxx sends it from tick 1).
     {"after_a_vibrato_row_a_set_volume_keeps_the_offset_on_its_first_tick",
@@ -294,7 +302,7 @@ const tick_case tick_cases[] = {
      {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xE, 0x00}}, 3, period, {428, 428, 439, 439, 439, 439}},
     {"after_a_vibrato_row_an_empty_row_sends_the_period",
      {{0, 1, 428, 0x4, 0x88}}, 3, period, {428, 428, 439, 428, 428, 428}},
-    // pt: the next row's other effects put the note's own period back.
+    // protracker: the next row's other effects put the note's own period back.
     {"after_a_vibrato_row_other_effects_send_the_notes_period",
      {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0xA, 0x01}}, 3, period, {428, 428, 434, 428, 428, 428}},
     // ---- 5xy, 6xy: the slide or vibrato goes on beside a volume slide.
@@ -311,20 +319,20 @@ const tick_case tick_cases[] = {
      {40, 40, 52, 62, 64, 64}},
     {"tremolo_square_waveform",
      {{0, 1, 428, 0xE, 0x72}, {1, 0, 0, 0x7, 0x44}}, 3, volume, {40, 40, 40, 40, 55, 55}},
-    // pt: the ramp's half follows the vibrato's position (0 here), not the
+    // protracker: the ramp's half follows the vibrato's position (0 here), not the
     // tremolo's: the vibrato stays at position 0, the rising half k x 8, so
     // at tremolo position 180 (k = 13) the volume falls by 13 x 8 x 4 / 64 = 6.
     {"tremolo_ramp_takes_its_half_from_the_vibrato_position",
      {{0, 1, 428, 0xE, 0x71}, {1, 0, 0, 0x7, 0xF4}}, 5, volume,
      {40, 40, 40, 40, 40, 40, 40, 47, 55, 34}},  // positions 0, 60, 120, 180
     // ---- 9xx sample offset, 256 bytes a unit.
-    // pt: with a note the offset is added before and after the note starts:
+    // protracker: with a note the offset is added before and after the note starts:
     // it plays from 512 once, and the next note starts at 512 for 2 bytes.
     {"sample_offset_moves_the_start_and_twice_for_later_notes",
      {{0, 1, 428, 0x9, 0x02}, {1, 0, 428, 0, 0}}, 1, playing, {10512, 10512}},
     {"sample_offset_moves_the_start_and_twice_for_later_notes_lengths",
      {{0, 1, 428, 0x9, 0x02}, {1, 0, 428, 0, 0}}, 1, playlen, {488, 2}},
-    // pt: past the sample's end: one word, then the repeat.
+    // protracker: past the sample's end: one word, then the repeat.
     {"sample_offset_past_the_end_plays_one_word", {{0, 3, 428, 0x9, 0x01}}, 1, playlen, {2}},
     // ---- Axy volume slide, on every tick but the first.
     {"volume_slide_down", {{0, 1, 428, 0xA, 0x02}}, 4, volume, {40, 38, 36, 34}},
@@ -333,11 +341,11 @@ const tick_case tick_cases[] = {
     {"set_volume_limits_to_64", {{0, 1, 428, 0xC, 0x20}, {1, 0, 0, 0xC, 0x50}}, 1, volume, {32, 64}},
     // ---- E5x finetune: applies to the note beside it.
     {"finetune_applies_to_its_note", {{0, 1, 428, 0xE, 0x51}}, 1, period, {425}},
-    // ---- E9x retrigger: ticks 0, x, 2x... pt: not again on a note's first tick.
+    // ---- E9x retrigger: ticks 0, x, 2x... protracker: not again on a note's first tick.
     {"retrigger_with_a_note", {{0, 1, 428, 0xE, 0x93}}, 6, started, {1, 0, 0, 1, 0, 0}},
     // ---- ECx note cut at tick x: volume 0.
     {"note_cut", {{0, 1, 428, 0xE, 0xC2}}, 4, volume, {40, 40, 0, 0}},
-    // pt: the restart sends the channel's own period: the vibrato's offset
+    // protracker: the restart sends the channel's own period: the vibrato's offset
     // (+11 at position 32), kept by an Exy row, is gone from its tick 0.
     {"retrigger_without_a_note_sends_the_channels_period",
      {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xE, 0x93}}, 3, period, {428, 428, 439, 428, 428, 428}},
@@ -346,10 +354,10 @@ const tick_case tick_cases[] = {
      {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, started, {1, 0, 0, 0, 0, 0, 1, 0}},
     {"note_delay_sends_the_period_on_its_tick",
      {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, period, {428, 428, 428, 428, 428, 428, 214, 214}},
-    // pt: the sample number beside it sets its volume at once.
+    // protracker: the sample number beside it sets its volume at once.
     {"note_delay_takes_the_samples_volume_at_once",
      {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, volume, {40, 40, 40, 40, 20, 20, 20, 20}},
-    // pt: a delay at or past the speed never fires; the next row sends the
+    // protracker: a delay at or past the speed never fires; the next row sends the
     // delayed note's period to the old sample: an empty cell on its first
     // tick, a Cxx (which sends none then) from its second.
     {"note_delay_past_the_speed_then_an_empty_row",
@@ -360,10 +368,10 @@ const tick_case tick_cases[] = {
      {428, 428, 428, 428, 428, 428, 428, 428, 428, 214, 214, 214}},
     {"note_delay_past_the_speed_then_an_empty_row_restarts_nothing",
      {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, started, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    // pt: a delay at or past the speed never fires.
+    // protracker: a delay at or past the speed never fires.
     {"note_delay_past_the_speed_never_starts",
      {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, started, {1, 0, 0, 0, 0, 0, 0, 0}},
-    // ---- EEx row delay. pt: each repetition's first tick runs the running
+    // ---- EEx row delay. protracker: each repetition's first tick runs the running
     // effects (a volume slide) and the first-tick ones again (a fine slide).
     {"row_delay_repeats_fine_slides", {{0, 1, 428, 0xE, 0x12}, {0, 0, 0, 0xE, 0xE1, 1}}, 2, period,
      {426, 426, 424, 424}},
@@ -381,7 +389,7 @@ const tick_case tick_cases[] = {
     {"tempo_changes_the_tick_from_the_next_tick", {{1, 0, 0, 0xF, 0x40}}, 2, ticklen, {882, 882, 882, 1722}},
     {"tempo_on_the_first_row_from_the_second_tick", {{0, 0, 0, 0xF, 0x20}}, 2, ticklen, {882, 3445, 3445}},
     // ---- Samples and their loops.
-    // pt: a sample number without a note sets the volume at once...
+    // protracker: a sample number without a note sets the volume at once...
     {"sample_number_without_a_note_sets_the_volume_at_once", {{0, 1, 428, 0xC, 0x10}, {1, 3, 0, 0, 0}}, 1,
      volume, {16, 20}},
     // ...and its repeat follows when the playing block ends, the voice not
@@ -392,10 +400,10 @@ const tick_case tick_cases[] = {
      repeat, {0, 40000}},
     {"sample_number_without_a_note_leaves_the_playing_block", {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}}, 1, playing,
      {20000, 20000}},
-    // pt: a loop not at 0 ends a note's first block at the loop's end; a loop at 0 plays the whole sample.
+    // protracker: a loop not at 0 ends a note's first block at the loop's end; a loop at 0 plays the whole sample.
     {"a_note_plays_up_to_its_loops_end", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, playlen, {600, 1000}},
     {"a_loop_is_the_repeat", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, replen, {400, 400}},
-    // pt: no loop: the sample's first two bytes are the repeat, cleared at
+    // protracker: no loop: the sample's first two bytes are the repeat, cleared at
     // load: a silent word (the sample's own bytes are not zeros here).
     {"without_a_loop_a_silent_word_repeats", {{0, 1, 428, 0, 0}}, 1, repeat, {0}},
     {"without_a_loop_the_repeat_is_two_bytes", {{0, 1, 428, 0, 0}}, 1, replen, {2}},
