@@ -1,4 +1,4 @@
-// What the demo's mixer (mixer.cpp) and the ProTracker reading's stereo mixer
+// What the demo's mixer (mixer.cpp) and the protracker reading's stereo mixer
 // (amiga_mixer.cpp) share: the output rate, the Amiga clock that turns a
 // period into a step, the 32.32 step arithmetic, the gain of a volume, and
 // the clip to 16 bits of mono and interleaved stereo sums.

@@ -28,7 +28,7 @@ set_tests_properties(modplay.sdl_playing_threads PROPERTIES
   LABELS "tools;threads"
   ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 
-# The ProTracker reading against openmpt123 (a black-box reference player),
+# The protracker reading against openmpt123 (a black-box reference player),
 # one tiny module built in code per behaviour; needs openmpt123.
 ulv_test(pt_reference_tests SOURCES ${modplay_tests_dir}/pt_reference_test.cpp
   LIBS modplaylib LABELS tools reference DIR ${CMAKE_BINARY_DIR})
