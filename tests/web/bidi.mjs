@@ -13,7 +13,7 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { decodePng } from './cdp.mjs';
-import { addCommonCalls, answerMs } from './page_calls.mjs';
+import { addCommonCalls, expectAnswer } from './page_calls.mjs';
 
 // Resolves once test() is true, looking every 20 ms; rejects after limitMs
 // (a bound on a program that does not come up, not a speed requirement).
@@ -195,15 +195,9 @@ export async function launch({ autoplay = false } = {}) {
     for (const { reject, method } of pending.values()) reject(new Error(`${method}: Firefox exited\n${stderr}`));
     pending.clear();
   });
-  // A command Firefox never answers fails the test instead of holding it.
   const send = (method, params = {}) => new Promise((resolve, reject) => {
     const id = nextId++;
-    const timer = setTimeout(() => {
-      pending.delete(id);
-      reject(new Error(`${method}: no answer from Firefox in ${answerMs / 1000} s`));
-    }, answerMs);
-    pending.set(id, { resolve: (v) => { clearTimeout(timer); resolve(v); },
-                      reject: (e) => { clearTimeout(timer); reject(e); }, method });
+    expectAnswer(pending, id, method, resolve, reject, 'Firefox');
     ws.send(JSON.stringify({ id, method, params }));
   });
   await send('session.new', { capabilities: {} });

@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
-import { addCommonCalls, answerMs } from './page_calls.mjs';
+import { addCommonCalls, expectAnswer } from './page_calls.mjs';
 
 // Starts Chromium (CHROMIUM or /usr/bin/chromium) with extra flags; resolves
 // to a browser with newPage() and close().
@@ -46,15 +46,9 @@ export async function launch(extraFlags = []) {
     for (const { reject, method } of pending.values()) reject(new Error(`${method}: Chromium exited\n${stderr}`));
     pending.clear();
   });
-  // A command Chromium never answers fails the test instead of holding it.
   const send = (method, params = {}, sessionId) => new Promise((resolve, reject) => {
     const id = nextId++;
-    const timer = setTimeout(() => {
-      pending.delete(id);
-      reject(new Error(`${method}: no answer from Chromium in ${answerMs / 1000} s`));
-    }, answerMs);
-    pending.set(id, { resolve: (v) => { clearTimeout(timer); resolve(v); },
-                      reject: (e) => { clearTimeout(timer); reject(e); }, method });
+    expectAnswer(pending, id, method, resolve, reject, 'Chromium');
     out.write(JSON.stringify({ id, method, params, ...(sessionId ? { sessionId } : {}) }) + '\0');
   });
 

@@ -5,6 +5,19 @@
 // test fails (the page's own waits are shorter: 90 s).
 export const answerMs = 120000;
 
+// Enters command id in a client's map of commands waiting for an answer:
+// the answer resolves or rejects it there, and one that has not come within
+// answerMs rejects it, so that a browser that never answers fails the test
+// instead of holding it.
+export function expectAnswer(pending, id, method, resolve, reject, browser) {
+  const timer = setTimeout(() => {
+    pending.delete(id);
+    reject(new Error(`${method}: no answer from ${browser} in ${answerMs / 1000} s`));
+  }, answerMs);
+  pending.set(id, { resolve: (v) => { clearTimeout(timer); resolve(v); },
+                    reject: (e) => { clearTimeout(timer); reject(e); }, method });
+}
+
 export function addCommonCalls(page) {
   // Polls expression once per animation frame of the page until it is
   // truthy; a hang is reported after limitMs (a bound on a stuck page, not
