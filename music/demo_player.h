@@ -72,7 +72,7 @@ uint32_t pt_rows_started();
 // True while a pattern loop (E6y) on some channel still has passes to play:
 // a row reached again in that state is the loop, not the song repeating.
 bool pt_pattern_loop_active();
-// Makes the next pt_play start row 0 of order position pos (0..127; at or
+// Makes the next pt_play start row 0 of order position `pos` (0..127; at or
 // past the song length it continues at the restart position, as at the end
 // of the order list): pending breaks and pattern delays are dropped, speed 0
 // becomes 6 again. Call with the audio device locked.

@@ -514,7 +514,7 @@ rules_evidence tracker_rules_of(const uint8_t *id, const parsed_module &m) {
 }
 
 namespace {
-// Makes the next tick start row 0 of order position pos; pending breaks,
+// Makes the next tick start row 0 of order position `pos`; pending breaks,
 // jumps and delays are dropped.
 void jump_to(int32_t pos) {
   if (row_speed == 0) row_speed = 6;

@@ -93,7 +93,7 @@ void amiga_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume,
 
 namespace {
 
-// One output sample of voice v at its current position into left/right[k]:
+// One output sample of voice v at its current position into `left[k]` and `right[k]`:
 // the sample value in 8.8 (linear) or the byte << 8 (nearest), times each
 // side's gain, >> 8 (arithmetic).
 inline void put(const amiga_voice &v, int32_t gl, int32_t gr, int32_t *left, int32_t *right, int k) {

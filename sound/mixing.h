@@ -43,8 +43,8 @@ constexpr int demo_step_bits = 24;
 constexpr double demo_step_one = 16777216.0;  // 2^24
 static_assert(demo_step_one == double(1 << demo_step_bits));
 
-// Steps j >= 1 from pos by step (both 32.32: whole bytes in the high word)
-// that stay below limit (32.32, exclusive), at most max: how far a mixing
+// Steps j >= 1 from `pos` by `step` (both 32.32: whole bytes in the high word)
+// that stay below `limit` (32.32, exclusive), at most `max`: how far a mixing
 // loop may run before the position reaches a block's or a loop's end.
 inline int steps_below(uint64_t pos, uint64_t step, uint64_t limit, int max) {
   if (pos >= limit) return 0;
@@ -53,8 +53,8 @@ inline int steps_below(uint64_t pos, uint64_t step, uint64_t limit, int max) {
   return k < uint64_t(max) ? int(k) : max;
 }
 
-// Gain of a voice at volume (0..64, up to 255 after Cxx in the demo) under
-// the main volume (0..252; 64 in modplay): (volume x 255 x main >> 7) / 63,
+// Gain of a voice at `volume` (0..64, up to 255 after Cxx in the demo) under
+// the main volume `main` (0..252; 64 in modplay): (volume x 255 x main >> 7) / 63,
 // unsigned, truncated; 129 at volume 64 and main 64. A sample byte (-128..127)
 // times the gain is the voice's 16-bit contribution.
 inline int32_t voice_gain(uint32_t volume, uint32_t main) { return int32_t(((volume * 255u * main) >> 7) / 63u); }

@@ -8,7 +8,7 @@
 //             4 the layout's size, 5 amount x 64 bytes short of it,
 //             6 amount x 64 bytes longer, 7 a dangling symbolic link.
 //   The module file (the first) holds the rest of the input: kinds 4..6
-//   give it as it stands, cut by amount bytes, or with amount zeros added.
+//   give it as it stands, cut by `amount` bytes, or with `amount` zeros added.
 //   Raw files are filled with their amount byte.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -40,7 +40,7 @@ void play_protracker(module_replayer &player, int ticks, bool start_set, int sta
 }
 
 // The demo reading's replayer through the audio callback, in blocks of
-// uneven lengths so that ticks straddle block ends; about ticks x 882
+// uneven lengths so that ticks straddle block ends; about `ticks` x 882
 // samples in all, the jump at about its tick.
 void play_demo(module_replayer &player, int ticks, bool start_set, int start, int jump_tick, int jump_to) {
   if (start_set) player.jump(start);

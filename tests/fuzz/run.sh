@@ -21,7 +21,7 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   cp -n "$work/seeds/$t"/* "$work/$t/corpus/"
-  # Inputs that once broke something: each must now run clean.
+  # Inputs that once broke something: each must run clean.
   if compgen -G "$here/regressions/$t/*" >/dev/null; then
     "$build/tests/fuzz_$t" -runs=1 "$here/regressions/$t"/* >"$work/$t/regressions.log" 2>&1 ||
       { echo "fuzz_$t: a regression input fails again:" >&2; tail -n 30 "$work/$t/regressions.log" >&2; status=1; }

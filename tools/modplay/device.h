@@ -3,7 +3,7 @@
 #pragma once
 #include <SDL.h>
 
-// Opens SDL audio at 44100 Hz, signed 16-bit, channels 1 or 2, 2048 frames a
+// Opens SDL audio at 44100 Hz, signed 16-bit, `channels` 1 or 2, 2048 frames a
 // block, with callback, on the driver SDL chooses; SDL converts to the
 // device's own rate, format and channel count. Failing that, on SDL's dummy
 // driver (silent, same timing). Returns false when even that fails. The

@@ -35,7 +35,7 @@ song_end_state songend_tick() {
   return v.state;
 }
 
-// The next tick starts order position pos; the tick in progress is dropped.
+// The next tick starts order position `pos`; the tick in progress is dropped.
 void jump_to(int32_t pos) {
   replayer->jump(pos);
   carry = 0;

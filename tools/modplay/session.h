@@ -43,7 +43,7 @@ struct module_file {
   rules_evidence evidence;     // the rules its own evidence names
 };
 
-// Reads path ("-": standard input, unless it is a terminal) and checks it is
+// Reads `path` ("-": standard input, unless it is a terminal) and checks it is
 // a loadable module. Reads at most file_read_limit bytes, also from a device
 // or a pipe, and gives up on one that is silent for file_idle_limit_ms.
 // Returns an empty string, or what is wrong in a few words ("is a
@@ -119,8 +119,8 @@ struct render_state {
   std::atomic<int> row{0};         // that belongs to the song
 };
 
-// Mixes up to count frames of the loaded module into out (count x
-// output_channels() samples) and returns how many it mixed: fewer than count
+// Mixes up to `count` frames of the loaded module into `out` (`count` x
+// output_channels() samples) and returns how many it mixed: fewer than `count`
 // only when the song ended.
 int render_some(render_state &st, int16_t *out, int count);
 
@@ -128,7 +128,7 @@ int render_some(render_state &st, int16_t *out, int count);
 // from the one a jump has just asked for (the arrow keys); call with the
 // device locked. Returns false when that is past the song's order list.
 bool step_position(render_state &st, int by, const song_length &len);
-// Moves the playback to order position pos (the next tick starts it; the
-// position and row of st read pos and 0 from now); call with the device
-// locked. Returns false when pos is past the song's order list.
+// Moves the playback to order position `pos` (the next tick starts it; the
+// position and row of `st` read `pos` and 0 from now); call with the device
+// locked. Returns false when `pos` is past the song's order list.
 bool jump_position(render_state &st, int pos, const song_length &len);

@@ -20,10 +20,10 @@ struct status_info {
 std::string format_status(const status_info &s);
 
 enum key_action { key_none, key_pause, key_quit, key_next, key_previous };
-// Reads one key from the bytes in in[0..n): space pauses, q or Q or a lone
+// Reads one key from the bytes `in[0..n)`: space pauses, q or Q or a lone
 // Escape quits, the right and left arrows (ESC [ C / ESC [ D, or ESC O C /
-// ESC O D) go to the next and previous order position. Sets used to the
-// bytes the key took (at least 1 when n > 0); other bytes are key_none.
+// ESC O D) go to the next and previous order position. Sets `used` to the
+// number of bytes the key took (at least 1 when `n` > 0); other bytes are key_none.
 key_action read_key(const char *in, int n, int &used);
 
 // Puts stdin into raw mode (no echo, no line buffering, reads that return at
