@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/data.h"
-#include "core/fp.h"
+#include "base/fp.h"
 #include "core/palette.h"
 #include "effects/effects.h"
 

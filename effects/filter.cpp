@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/fp.h"
+#include "base/fp.h"
 #include "effects/effects.h"
 
 // ---- State -----------------------------------------------------------------
@@ -158,7 +158,7 @@ void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int
   if (width <= 0 || rows <= 0) return;
   // Steps in 8.8 fixed point (1/256 source pixel per output pixel), each the
   // double product truncated toward zero. 64-bit so that no zoom overflows.
-  // Every product rounded once (core/fp.h); 2 * angle is exact.
+  // Every product rounded once (base/fp.h); 2 * angle is exact.
   const double theta = fp_mul(2.0 * angle, half_degree);  // portable: rounded once
   const int64_t dxc = static_cast<int64_t>(fp_mul(scale_x, std::cos(theta)));  // along a row, x; portable: rounded once
   const int64_t dyc = static_cast<int64_t>(fp_mul(scale_y, std::sin(fp_mul(2.0 * angle, -half_degree))));  // along a row, y; portable: rounded once

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fp.h"
-#include "core/rng.h"
+#include "base/fp.h"
+#include "base/rng.h"
 #include "effects/effects.h"
 
 // ---- State -----------------------------------------------------------------
@@ -29,7 +29,7 @@ void init_pallot() {
   for (int32_t a = 0; a < 16; a++) {
     for (int32_t k = 0; k < 16; k++) {
       // Single precision at each named step; the order of the sums matters.
-      // Each step rounded once, on x87 too (core/fp.h).
+      // Each step rounded once, on x87 too (base/fp.h).
       const float w = fp_float(fp_add(1.1, fp_mul(0.1, a)));  // portable: rounded once
       const float h = fp_float(static_cast<float>(16 - k) * (w * -0.0625f));  // portable: w / 16 is exact
       uint8_t *sprite = balls + (16 * a + k) * 64;
@@ -58,7 +58,7 @@ pallot_layer pallot_layer_at(int32_t letter_time, bool leading) {
   l.glyph = leading ? (t / 1024 + 1) % 8 : (t / 1024) % 8;
   const int32_t f = 1023 - l.phase;  // 1..1023
   // Glyph pixels per cell in 1/256: 46..358, two sine periods per cycle.
-  l.scale = static_cast<int32_t>(fp_add(fp_mul(156.0, std::sin(fp_mul(f, 0.01227184630308513))), 202.0));  // portable: core/fp.h
+  l.scale = static_cast<int32_t>(fp_add(fp_mul(156.0, std::sin(fp_mul(f, 0.01227184630308513))), 202.0));  // portable: base/fp.h
   if (f < 384)
     l.bright = (f * 256) / 384;  // fading in
   else if (f < 640)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/fp.h"
+#include "base/fp.h"
 #include "effects/effects.h"
 
 // ---- State -----------------------------------------------------------------
@@ -16,14 +16,14 @@ static constexpr double step_k = 0.01227184630308513;  // pi/256
 
 void init_plasma() {
   for (int32_t i = 0; i < 256; i++)
-    sin_table[i] = static_cast<int32_t>(fp_add(  // portable: every operation rounded once (core/fp.h)
+    sin_table[i] = static_cast<int32_t>(fp_add(  // portable: every operation rounded once (base/fp.h)
         fp_mul(31.0, fp_add(std::cos(fp_mul(14 * i, step_k)), std::sin(fp_mul(17 * i, step_k)))), 63.0));
 }
 
 void plasma(uint8_t *frame, int32_t time) {
   const double t = time;
   // Index steps in 8.8 (1/256 table entry).
-  // Every operation rounded once (core/fp.h).
+  // Every operation rounded once (base/fp.h).
   const uint32_t ga = static_cast<uint32_t>(fp_mul(fp_add(std::sin(fp_mul(t, 0.02)), 1.0), 410.0));  // first index, per cell; portable: rounded once
   const uint32_t ra = static_cast<uint32_t>(fp_mul(fp_add(std::sin(fp_mul(t, 0.05)), 1.0), 228.0));  // first index, per cell row; portable: rounded once
   const uint32_t gb = static_cast<uint32_t>(fp_mul(fp_add(std::sin(fp_mul(t, 0.05)), 1.0), 22.0));   // second index, per cell; portable: rounded once

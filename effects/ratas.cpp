@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/data.h"
-#include "core/fp.h"
+#include "base/fp.h"
 #include "effects/effects.h"
 
 // ---- State -----------------------------------------------------------------
@@ -30,7 +30,7 @@ void ratas_init() {
 static void ratas_disc(uint8_t *frame, int32_t x, int32_t y, double turn) {
   // Texels that the box's top-left and top-right corners sample: a square of
   // half-diagonal 180 texels around (128, 128), each a double rounded to
-  // single precision. Every operation rounds once (core/fp.h), on x87 too.
+  // single precision. Every operation rounds once (base/fp.h), on x87 too.
   const double back = fp_sub(turn, quarter_turn);  // portable: rounded once
   const float cu = fp_float(fp_add(fp_mul(std::cos(turn), 180.0), 128.0));  // portable: each step rounded
   const float sv = fp_float(fp_add(fp_mul(std::sin(turn), 180.0), 128.0));  // portable: each step rounded
@@ -84,7 +84,7 @@ struct gear {
 // multiples of 2*pi/5, summed in this order.
 
 static double gear_angle(int32_t k, double t) {
-  // Every product and sum rounded once (core/fp.h).
+  // Every product and sum rounded once (base/fp.h).
   switch (k) {
     case 0: return fp_mul(t, 0.02);  // portable: rounded once
     case 1: return fp_add(fp_mul(t, -0.02), angle_offset);  // portable: rounded once
@@ -120,7 +120,7 @@ int32_t ratas_row(int32_t gear_index, int32_t drop_time) {
   const gear &g = gears[gear_index];
   const double d = static_cast<double>(drop_time - g.start);
   // Damped bounce: starts at y0 + a, swings around y0 and settles on it.
-  // Every operation rounded once before the truncation (core/fp.h).
+  // Every operation rounded once before the truncation (base/fp.h).
   const double swing = fp_div(fp_mul(std::cos(fp_mul(d, 0.05)), g.a), fp_add(fp_mul(d, 0.5), 1.0));  // portable: rounded once
   return static_cast<int32_t>(fp_add(swing, g.y0));  // portable: rounded once
 }

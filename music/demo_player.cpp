@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/rng.h"
+#include "base/rng.h"
 #include "music/loader.h"
 #include "music/tables.h"
 #include "sound/sd.h"

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sound/sd.h"  // mix_newhand
+
 extern int32_t mzx_rate;   // ticks per second
 extern int32_t mix_carry;  // samples of the current tick still to mix
 
@@ -26,9 +28,9 @@ void mzx_start(int rate);
 // pt_songpos x 100 + pt_rowcount as one word (the pair as it stands
 // between two ticks, never torn); -37 before the first tick.
 int32_t mzx_position();
-// SDL audio callback: fills `len` bytes of signed 16-bit mono samples,
-// interleaving replay ticks with mixing at exact sample positions.
-void mix_newhand(void *userdata, uint8_t *stream, int len);
+// mix_newhand, the SDL audio callback, is declared with the hook table
+// (sound/sd.h), where the device takes it from; it is defined here
+// (music/mzx_nodevice.cpp).
 // Samples of the tick pt_play has just started: 44100 / mzx_rate.
 int32_t mzx_tick_samples();
 // mzx_rate 50, no carry, no samples mixed and an empty history.

@@ -2,7 +2,7 @@
 // reading needs set up before it plays, side by side.
 #include "music/reading.h"
 
-#include "core/rng.h"
+#include "base/rng.h"
 #include "music/demo_player.h"
 #include "music/demo_reading.h"
 #include "music/loader.h"

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/fp.h"
+#include "base/fp.h"
 
 // ---- State ----------------------------------------------------------------
 namespace {
@@ -83,7 +83,7 @@ void amiga_set_fastest_period(int period) { fastest_period = std::clamp(period, 
 
 void amiga_set_period(int i, int period) {
   voices[i].period = period;
-  // 32.32 bytes per output sample; the quotient rounded once (core/fp.h), both operands exact.
+  // 32.32 bytes per output sample; the quotient rounded once (base/fp.h), both operands exact.
   voices[i].step = period < 0 ? 0
                               : uint64_t(fp_div(amiga_pal_clock * pos_one,
                                                 double(effective_period(period)) * out_rate));  // portable: rounded once

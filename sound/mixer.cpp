@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/fp.h"
+#include "base/fp.h"
 #include "sound/mixing.h"
 #include "sound/sd.h"
 
@@ -75,7 +75,7 @@ int sd_mix_setamigaperiod(int period) {
     v->stepchanged = 1;
     return 1;
   }
-  const double q = fp_div(demo_amiga_clock, double(period) * double(sd_mix_rate));  // portable: rounded once (core/fp.h); the product is exact
+  const double q = fp_div(demo_amiga_clock, double(period) * double(sd_mix_rate));  // portable: rounded once (base/fp.h); the product is exact
   double whole;
   double frac = std::modf(q, &whole);
   v->step = (int32_t(demo_amiga_clock) / period) / sd_mix_rate;  // two truncating divisions

@@ -29,3 +29,9 @@ extern const char *sd_errorstr;
 
 // Back to the start-up state: every pointer null, both texts empty (tests).
 void sd_reset_table();
+
+// The audio callback the device hands to SDL, defined by the music interface
+// (music/mzx_nodevice.cpp): fills `len` bytes of signed 16-bit mono samples,
+// interleaving replay ticks with mixing at exact sample positions. Declared
+// here so that the device needs nothing of the music system but its name.
+void mix_newhand(void *userdata, uint8_t *stream, int len);

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "music/mzx.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
 

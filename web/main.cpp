@@ -32,7 +32,7 @@
 #include "core/data.h"
 #include "core/frame_loop.h"
 #include "core/palette.h"
-#include "core/rng.h"
+#include "base/rng.h"
 #include "core/screen.h"
 #include "core/timeline.h"
 #include "effects/effects.h"

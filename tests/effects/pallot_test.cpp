@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/rng.h"
+#include "base/rng.h"
 #include "effects/effects.h"
 
 namespace {

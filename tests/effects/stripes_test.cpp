@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/data.h"
-#include "core/rng.h"
+#include "base/rng.h"
 #include "effects/effects.h"
 
 namespace {

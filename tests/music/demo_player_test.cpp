@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/rng.h"
+#include "base/rng.h"
 #include "fixtures.h"
 
 namespace {

@@ -12,8 +12,8 @@ if(NOT ULV_SANITIZE AND NOT ULV_TSAN AND NOT ULV_FUZZ)
   endforeach()
 endif()
 
-# The rounding helpers' tests alone (natively they are part of core_tests),
+# The rounding helpers' tests alone (natively they are part of base_tests),
 # for the i386 cross build to run under qemu-user.
-add_executable(fp_tests EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/core/fp_test.cpp)
+add_executable(fp_tests EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/base/fp_test.cpp)
 target_link_libraries(fp_tests PRIVATE GTest::gtest GTest::gtest_main)
 target_include_directories(fp_tests PRIVATE ${CMAKE_SOURCE_DIR})

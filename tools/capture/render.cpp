@@ -4,7 +4,7 @@
 
 #include "core/data.h"
 #include "core/palette.h"
-#include "core/rng.h"
+#include "base/rng.h"
 #include "core/timeline.h"
 #include "effects/effects.h"
 #include "music/loader.h"

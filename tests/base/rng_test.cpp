@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/rng.h"
+#include "base/rng.h"
 
 TEST(Rng, values_stay_within_zero_and_rand_max) {
   ulv_srand(7);

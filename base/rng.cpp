@@ -2,7 +2,7 @@
 // r[i] >> 1 (31 bits). The 31 words are filled from the seed by the
 // multiplicative congruential generator x * 16807 mod (2^31 - 1), and the first
 // 310 results are thrown away.
-#include "core/rng.h"
+#include "base/rng.h"
 
 // ---- State -----------------------------------------------------------------
 static uint32_t rng_state[31];  // the last 31 words, as a ring

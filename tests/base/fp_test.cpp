@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/fp.h"
+#include "base/fp.h"
 
 namespace {
 
