@@ -15,7 +15,21 @@ import * as webkit from './webkit.mjs';
 
 export const engines = ['chromium', 'firefox', 'webkit'];
 
-export async function runPage(engine, { autoplay = false, deviceScale = 1 } = {}, test) {
+// A browser that stops answering its client (Firefox, now and then, leaves
+// a command unanswered: no answer within answerMs) says nothing about the
+// page: the test runs once more in a new browser, with a note on stderr.
+// Any other failure counts at once.
+export async function runPage(engine, options = {}, test) {
+  try {
+    await runPageOnce(engine, options, test);
+  } catch (e) {
+    if (!/no answer from/.test(e.message)) throw e;
+    console.error(`note: ${engine} stopped answering (${e.message.split('\n')[0]}); running the test again in a new browser`);
+    await runPageOnce(engine, options, test);
+  }
+}
+
+async function runPageOnce(engine, { autoplay = false, deviceScale = 1 } = {}, test) {
   const browser = engine === 'chromium'
     ? await cdp.launch(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : [])
     : engine === 'firefox' ? await bidi.launch({ autoplay })
