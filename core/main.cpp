@@ -11,6 +11,7 @@
 #include "core/palette.h"
 #include "core/screen.h"
 #include "music/heard.h"
+#include "music/heard_server.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "sound/sd.h"
@@ -130,9 +131,11 @@ int main(int argc, char **argv) {
   if (heard_device) {
     heard.delay_us = device_delay_us(options);
     loop.heard_sample = heard_sample;
+    heard_server_start();  // where a PulseAudio server plays the sound, it tells what is heard
   }
   while (frame_pass(loop)) {
   }
+  heard_server_stop();
   SDL_Quit();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "music/heard_server.h"
 #include "sound/mixing.h"  // output_rate
 
 namespace {
@@ -44,6 +45,12 @@ void heard_clock::add(const mzx_block *blocks, int count) {
   }
 }
 
+void heard_clock::serve(uint32_t at_us, int64_t heard) {
+  has_word = true;
+  word = heard;
+  word_us = at_us;
+}
+
 int64_t heard_clock::estimate(uint32_t now_us, uint32_t mixed) {
   if (!anchored) return last > -int64_t(output_rate) ? last : -int64_t(output_rate);
   // Carry both bounds to now, so that later times stay close to them.
@@ -51,7 +58,10 @@ int64_t heard_clock::estimate(uint32_t now_us, uint32_t mixed) {
   anchor += moved;
   if (lower != INT64_MIN) lower += moved;  // INT64_MIN: no block in the last add
   anchor_us = now_us;
-  const int64_t closer = lower < anchor ? lower : anchor;
+  int64_t least = lower;
+  const int64_t word_age_us = int64_t(int32_t(now_us - word_us));
+  if (has_word && word_age_us < word_life_us && word_age_us > -word_life_us) least = word * micro + word_age_us * output_rate;
+  const int64_t closer = least < anchor ? least : anchor;
   int64_t heard = whole_samples(closer - int64_t(delay_us) * output_rate);
   if (heard > int64_t(mixed)) heard = int64_t(mixed);
   if (heard > last) last = heard;  // never back
@@ -63,6 +73,8 @@ int64_t heard_clock::at(int32_t ahead_us) {
   const uint32_t mixed = mzx_samples_mixed();  // before the blocks: never less than they hold
   const int count = mzx_recent_blocks(blocks, int(mzx_history_blocks));
   add(blocks, count);
+  server_word w;
+  if (heard_server_latest(w)) serve(w.at_us, w.heard);
   return estimate(heard_now_us() + uint32_t(ahead_us), mixed);
 }
 

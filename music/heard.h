@@ -22,8 +22,14 @@
 // the server fills its buffer before it starts); where the two disagree
 // (after an underrun) the first one holds.
 //
-// What the device adds after the sound server (its own buffer) cannot be
-// seen from the callbacks: delay_us, 0 unless the user gives it.
+// Where the sound server tells how much of its stream has been heard
+// (music/heard_server.h), its word takes the lower bound's place: the
+// callbacks show how deep the driver's queue is only to within a block
+// (whether the burst filled it or left room for most of one more), and not
+// what the server's sink adds after it. The first bound still holds.
+//
+// What the device adds after the sound server (its own buffer, where it does
+// not tell the server) cannot be seen: delay_us, 0 unless the user gives it.
 #pragma once
 #include <cstdint>
 
@@ -40,11 +46,20 @@ struct heard_clock {
   uint32_t last_end_us = 0;    // end_us of the newest block added
   int64_t next_first = 0;      // first_sample of the next block not yet added
   int64_t last = INT64_MIN;    // the last sample given: never steps back
+  bool has_word = false;       // the sound server has told what is heard
+  int64_t word = 0;            // samples heard at word_us, by the server's word
+  uint32_t word_us = 0;        // microseconds, the blocks' clock
+
+  // The server's word: `heard` samples had been heard at at_us. A newer word
+  // replaces the last; a word older than word_life_us is not used.
+  static constexpr int32_t word_life_us = 1000000;
+  void serve(uint32_t at_us, int64_t heard);
 
   // Tightens the bounds with the newest blocks, newest first (blocks seen
   // before may come again). The lower bound is taken from these alone.
   void add(const mzx_block *blocks, int count);
-  // The sample heard at now_us: the closer bound delay_us earlier, never more than
+  // The sample heard at now_us: the closer bound (the server's word in place
+  // of the lower bound where there is one) delay_us earlier, never more than
   // `mixed` (nothing is heard that was not mixed: the sound has stalled) and
   // never less than the last one given. One second before sample 0 while no
   // block has been seen.

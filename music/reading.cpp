@@ -5,6 +5,7 @@
 #include "base/rng.h"
 #include "music/demo_player.h"
 #include "music/demo_reading.h"
+#include "music/heard_server.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/songend.h"
@@ -46,4 +47,5 @@ void music_reset() {
   sd_mix_reset_all();
   amiga_reset_all();
   sd_reset_table();
+  heard_server_stop();  // also forgets its words
 }

@@ -4,7 +4,7 @@
 # Packages needed to build and run the demo and its tools. SDL 1.2 is not in
 # the list: ulv_install_sdl takes whichever package provides it.
 ULV_BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libbenchmark-dev
-  libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core nettle-dev"
+  libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core nettle-dev libpulse-dev"
 
 # What each package gives, for the lists the scripts print when they cannot
 # install (one line per package).
@@ -20,6 +20,7 @@ ulv_package_what() {
     libfreetype-dev) echo "the generator's text rendering" ;;
     fonts-dejavu-core) echo "the font the generator draws text with" ;;
     nettle-dev) echo "SHA-256 for the capture's --digest" ;;
+    libpulse-dev) echo "asking the sound server what is heard (the picture in step)" ;;
     libsdl1.2-dev | libsdl1.2-compat-dev) echo "SDL 1.2: window, events, sound" ;;
     ffmpeg) echo "the video encoder (ulvenrak-capture --video)" ;;
     xvfb | xauth) echo "a virtual display for the end-to-end tests" ;;

@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "fixtures.h"
 #include "music/heard.h"
+#include "music/heard_server.h"
 #include "music/record_ring.h"
 
 namespace {
@@ -139,6 +142,106 @@ TEST(HeardClock, never_steps_back_when_a_tighter_bound_comes_late) {
   clock.add(late, 1);
   EXPECT_EQ(clock.estimate(1040000, 3072), 1323);  // held, not back
   EXPECT_EQ(clock.estimate(1090000, 3072), 2048 + 441);  // on from the new bounds
+}
+
+// The sound server's answers, turned into words: the latency is taken off
+// what had been mixed, at the midpoint of the request and the answer.
+TEST(HeardServer, an_answer_gives_a_word_only_when_it_can_be_placed) {
+  const struct {
+    const char *what;
+    uint32_t sent_us, mixed_sent, answered_us, mixed_answered;
+    uint64_t latency_us;
+    bool word;
+    uint32_t at_us;
+    int64_t heard;
+  } cases[] = {
+      {"70 ms queued: 3087 samples still to come", 1000000, 44100, 1000400, 44100, 70000, true, 1000200, 44100 - 3087},
+      {"no latency: all mixed is heard", 1000000, 4096, 1000000, 4096, 0, true, 1000000, 4096},
+      {"more queued than mixed: before the first sample", 1000000, 1024, 1000100, 1024, 100000, true, 1000050,
+       1024 - 4410},
+      {"a block mixed while the server answered", 1000000, 44100, 1000400, 45124, 70000, false, 0, 0},
+      {"an answer slower than 4 ms", 1000000, 44100, 1004001, 44100, 70000, false, 0, 0},
+      {"an answer of exactly 4 ms", 1000000, 44100, 1004000, 44100, 0, true, 1002000, 44100},
+      {"microseconds wrap", 4294967000u, 512, 704, 512, 0, true, 4294967000u + 1000 / 2, 512},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    server_word w{};
+    ASSERT_EQ(heard_server_word(c.sent_us, c.mixed_sent, c.answered_us, c.mixed_answered, c.latency_us, w), c.word);
+    if (!c.word) continue;
+    EXPECT_EQ(w.at_us, c.at_us);
+    EXPECT_EQ(w.heard, c.heard);
+  }
+}
+
+// Words 200 ms apart (8820 samples at 44100 Hz), oldest first.
+TEST(HeardServer, the_least_heard_of_the_last_words_counts) {
+  const struct {
+    const char *what;
+    std::vector<server_word> words;
+    server_word expected;
+  } cases[] = {
+      {"one word", {{1000000, 5000}}, {1000000, 5000}},
+      {"steady words agree: the newest", {{1000000, 5000}, {1200000, 13820}, {1400000, 22640}}, {1400000, 22640}},
+      {"one word counted a block not yet given to the server",
+       {{1000000, 5000}, {1200000, 13820 + 1024}, {1400000, 22640}}, {1400000, 22640}},
+      {"the newest did so: an older one carried forward",
+       {{1000000, 5000}, {1200000, 13820}, {1400000, 22640 + 2048}}, {1400000, 22640}},
+      {"a stall: the newest says less, and counts at once",
+       {{1000000, 5000}, {1200000, 13820}, {1400000, 22640 - 4410}}, {1400000, 22640 - 4410}},
+      {"microseconds wrap", {{4294867296u, 5000}, {100000, 13820}}, {100000, 13820}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const server_word got = least_heard(c.words.data(), c.words.size());
+    EXPECT_EQ(got.at_us, c.expected.at_us);
+    EXPECT_EQ(got.heard, c.expected.heard);
+  }
+}
+
+// The server's word in place of the lower bound: blocks of 1024 samples, a
+// burst of two (the callbacks' lower bound says 0 heard at 1000100), and a
+// word that the queue is deeper than the burst showed.
+TEST(HeardClock, the_servers_word_takes_the_lower_bounds_place) {
+  const mzx_block blocks[] = {{1040000, 2048, 1024}, {1000100, 1024, 1024}, {1000000, 0, 1024}};
+  const int64_t by_blocks = int64_t(1050000 - 1000100) * 44100 / 1000000;
+  const struct {
+    const char *what;
+    bool word;
+    uint32_t word_us;
+    int64_t word_heard;
+    int32_t delay_us;
+    uint32_t now_us, mixed;
+    int64_t expected;
+  } cases[] = {
+      {"no word: the callbacks' bounds", false, 0, 0, 0, 1050000, 3072, by_blocks},
+      {"a word, carried forward", true, 1040000, 1000, 0, 1050000, 3072, 1000 + 441},
+      {"a word older than a second is not used", true, 40000, 1000, 0, 1050000, 3072, by_blocks},
+      {"a word past the first bound: the sound stalled after it", true, 1000000, 2900, 0, 1100000, 3072, 3072},
+      {"the device's own delay comes on top", true, 1040000, 1000, 10000, 1060000, 3072, 1000 + 441},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    heard_clock clock;
+    clock.delay_us = c.delay_us;
+    clock.add(blocks, 3);
+    if (c.word) clock.serve(c.word_us, c.word_heard);
+    EXPECT_EQ(clock.estimate(c.now_us, c.mixed), c.expected);
+  }
+}
+
+// Without a server to answer, asking starts or not, gives no word and stops
+// cleanly.
+TEST(HeardServer, no_server_no_word) {
+  const char *was = std::getenv("PULSE_SERVER");
+  const std::string saved = was ? was : "";
+  setenv("PULSE_SERVER", "unix:/nonexistent/ulvenrak-test-socket", 1);
+  heard_server_start();
+  server_word w{};
+  EXPECT_FALSE(heard_server_latest(w));
+  heard_server_stop();
+  EXPECT_FALSE(heard_server_latest(w));
+  if (was) setenv("PULSE_SERVER", saved.c_str(), 1); else unsetenv("PULSE_SERVER");
 }
 
 // A writer pushes records whose three words belong together while readers
