@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# The live demo under ThreadSanitizer: in a window on Xvfb with SDL's dummy
-# audio driver for SECONDS seconds of its own timeline, then Escape. Passes
-# when the demo ends with status 0 after the key and ThreadSanitizer reported
-# nothing (halt_on_error: a report ends the program at once).
+# The live demo under ThreadSanitizer: in a window on Xvfb, playing to a
+# PulseAudio null sink of the test's own (the audio thread, the heard clock
+# and the thread that asks the sound server all run), for SECONDS seconds,
+# then Escape. Passes when the demo ends with status 0 after the key and
+# ThreadSanitizer reported nothing (halt_on_error: a report ends the program
+# at once). What races inside the PulseAudio client library, which is not
+# built with ThreadSanitizer and so shows its own locking as races, is
+# suppressed (tests/core/pulse.tsan.supp); the suppressions file given is
+# added to that.
 # Usage: live_tsan.sh ULVENRAK DATA_PARENT_DIR SECONDS [SUPPRESSIONS]
 set -u
 bin=$1 dir=$2 seconds=$3 supp=${4:-}
 work=$(mktemp -d)
-xvfb_pid="" demo_pid=""
+xvfb_pid="" demo_pid="" pulse_pid=""
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -20,8 +26,10 @@ mkfifo "$work/displayfd"
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
 xvfb_pid=$!
 read -r d <"$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66${supp:+ suppressions=$supp}"
+. "$(dirname "$0")/null_sink.sh"
+export DISPLAY=":$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulse
+cat "$(dirname "$0")/pulse.tsan.supp" ${supp:+"$supp"} >"$work/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$work/tsan.supp"
 
 (cd "$dir" && exec "$bin") >"$work/out" 2>"$work/err" &
 demo_pid=$!
@@ -41,4 +49,5 @@ rc=$?
 demo_pid=""
 [ $rc -eq 0 ] || fail "status $rc after Escape"
 ! grep -q 'ThreadSanitizer' "$work/err" || fail "ThreadSanitizer report"
-echo "live demo under ThreadSanitizer: ${seconds} s, Escape, status 0, no report"
+! grep -q 'playing silently' "$work/err" || fail "the sound device did not open"
+echo "live demo under ThreadSanitizer, to a null sink: ${seconds} s, Escape, status 0, no report"
