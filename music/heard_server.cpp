@@ -29,11 +29,6 @@ std::mutex word_lock;
 server_word words[server_words_kept];
 size_t word_count = 0;  // words kept so far, the newest at (word_count - 1) % server_words_kept
 
-void keep(const server_word &w) {
-  std::lock_guard<std::mutex> g(word_lock);
-  words[word_count++ % server_words_kept] = w;
-}
-
 void forget() {
   std::lock_guard<std::mutex> g(word_lock);
   word_count = 0;
@@ -66,6 +61,11 @@ bool heard_server_latest(server_word &out) {
 namespace {
 
 constexpr pa_usec_t ask_every_us = 200000;
+
+void keep(const server_word &w) {
+  std::lock_guard<std::mutex> g(word_lock);
+  words[word_count++ % server_words_kept] = w;
+}
 
 struct asker {
   pa_mainloop *loop = nullptr;
