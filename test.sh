@@ -57,11 +57,12 @@ ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps pulseaudio xmp openm
 ulv_install_sdl
 status=0
 cmake --workflow --preset plain || status=1
-# The picture against the heard sound, judged from outside (label sync): run
-# and printed, not yet counted, since its median lead moves between runs by
-# more than its ±20 ms limit on a busy machine (docs/sync.md).
-ctest --preset sync | grep -E '^[0-9]+: (sound|pictures|lead|FAIL)' ||
-  echo "note: the sync measurement lay outside its limits or did not run (not counted)" >&2
+# The picture against the heard sound, judged from outside (label sync), alone
+# on the machine: its figures printed, a lead outside its limits a failure.
+sync_log=$(mktemp)
+ctest --preset sync >"$sync_log" 2>&1 || status=1
+grep -E '^[0-9]+: (sound|pictures|lead|FAIL)|tests passed|Failed' "$sync_log" >&2
+rm -f "$sync_log"
 
 # ---- The Debian package: cpack, lintian, then installed with apt-get, run --
 # from an empty folder and purged (tests/packaging/install_test.sh). The
