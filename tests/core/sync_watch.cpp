@@ -30,6 +30,11 @@
 // that sample is heard minus the time the picture appeared (positive: the
 // picture is early).
 //
+// To look at a run: SYNC_WATCH_LOG=FILE writes each picture seen (the
+// capture frame heard then, known or not) and each identified one's frame,
+// lead, and when it was shown and its sound heard (wall clock, ms);
+// SYNC_WATCH_RECORDING=FILE keeps the recording.
+//
 // Prints the count of pictures identified and the lead's median, 95th
 // percentile of its size and maximum, in ms. Exit status 0 when at least
 // half of the capture's frames in those seconds were seen, the median lies
@@ -89,6 +94,13 @@ void on_signal(int sig) {
 double now_s() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The wall clock less now_s() (s): the log gives wall-clock times, to set
+// beside what a program logs with its own clock.
+double wall_minus_steady() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count() - now_s();
 }
 
 uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
@@ -327,7 +339,7 @@ int main(int argc, char **argv) {
   // underrun, only delays what follows). The first piece is looked for
   // around the first sound.
   const std::vector<int16_t> &r = rec.samples;
-  // SYNC_WATCH_RECORDING=FILE keeps the recording (raw, as recorded) to look at.
+  // SYNC_WATCH_RECORDING: the recording as it came, raw.
   if (const char *keep = std::getenv("SYNC_WATCH_RECORDING")) {
     if (FILE *f = std::fopen(keep, "wb")) {
       std::fwrite(r.data(), sizeof r[0], r.size(), f);
@@ -386,6 +398,7 @@ int main(int argc, char **argv) {
   size_t unknown = 0, ambiguous = 0;
   long last_k = -1;
   FILE *log = std::getenv("SYNC_WATCH_LOG") ? std::fopen(std::getenv("SYNC_WATCH_LOG"), "w") : nullptr;
+  const double wall = wall_minus_steady();
   for (const seen &p : pictures) {
     // The capture's sample heard at p.t (the recording's sample there, less
     // the offset of the piece it lies in).
@@ -409,6 +422,9 @@ int main(int argc, char **argv) {
     last_k = k;
     const double heard = rec.base + double(k * samples_per_frame + offset_at(size_t(k) * samples_per_frame)) / rate;
     leads.push_back((heard - p.t) * 1000);
+    if (log)
+      std::fprintf(log, "  frame %ld lead %.1f ms shown %.1f heard %.1f (wall clock, ms)\n", k, leads.back(),
+                   (p.t + wall) * 1000, (heard + wall) * 1000);
   }
   std::vector<double> sizes;
   for (double l : leads) sizes.push_back(std::fabs(l));

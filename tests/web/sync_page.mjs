@@ -8,7 +8,13 @@
 // pixel (screen row 24 of the demo) and the device pixels a demo pixel
 // takes each way; then it starts the demo with a click on the start control
 // and waits until it is killed (sync_watch kills its process group).
-import { renameSync, writeFileSync } from 'node:fs';
+// SYNC_PAGE_LOG=FILE: the page's own view, to set beside sync_watch's log
+// (SYNC_WATCH_LOG): for each animation frame that drew a new frame of the
+// demo, one line "WALL AT SAMPLE FRAME_MS" (appended every second): the
+// wall-clock time (ms) the pass began, the time the page expects the
+// picture on the screen, the output sample it expects heard then
+// (page_heard_sample in web/main.cpp) and the smoothed animation frame.
+import { appendFileSync, renameSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { engines, runPage } from './engines.mjs';
@@ -37,9 +43,26 @@ const canvasOnScreen = `(() => {
            screen: [screen.width * dpr, screen.height * dpr] };
 })()`;
 
+// Run before the page's scripts: each animation frame's callbacks wrapped,
+// noting a frame whose heard estimate entered a new capture frame (1764
+// samples). Module.heard.now is the page time of the estimate's pass.
+const frameRecorder = `
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__drawn = [];
+  let last = -1;
+  window.requestAnimationFrame = (callback) => raf((time) => {
+    callback(time);
+    const h = window.Module && Module.heard;
+    if (!h || !(h.last >= 0) || Math.floor(h.last / 1764) === last) return;
+    last = Math.floor(h.last / 1764);
+    __drawn.push([performance.timeOrigin + h.now, performance.timeOrigin + h.now + h.frame, h.last, h.frame]);
+  });`;
+
 const server = await serve(resolve(root));
 try {
   await runPage(engine, { window, soundServer: process.env.PULSE_SERVER }, async (page) => {
+    const log = process.env.SYNC_PAGE_LOG;
+    if (log) await page.beforeLoad(frameRecorder);
     await page.goto(server.url);
     await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
     const c = await page.eval(canvasOnScreen);
@@ -58,7 +81,12 @@ try {
     await page.waitFor(`ulvenrak.state() === 'playing'`, hang);
     await page.waitFor(`ulvenrak.sound() === 'on'`, hang, 'sound on');
     console.log(`${engine}: playing with sound`);
-    await new Promise(() => {});  // until killed
+    // Until killed.
+    if (!log) await new Promise(() => {});
+    for (;;) {
+      await page.eval(`new Promise((r) => setTimeout(r, 1000))`);
+      appendFileSync(log, (await page.eval(`__drawn.splice(0)`)).map((d) => d.join(' ') + '\n').join(''));
+    }
   });
 } catch (e) {
   console.error(`FAIL: ${engine}: ${e.message}`);
