@@ -81,6 +81,10 @@ if runs web; then
   echo "== Web build" >&2
   ulv_install $ULV_WEB_TEST_PACKAGES
   cmake --workflow --preset web || status=1
+  # The page's picture against the heard sound in each engine (label sync),
+  # printed and not counted, as the native one above.
+  ctest --preset web-sync | grep -E '^[0-9]+: (sound|pictures|lead|FAIL)' ||
+    echo "note: the page's sync measurement lay outside its limits or did not run (not counted)" >&2
 fi
 # ------------------------------------------------------------------------------
 if runs sanitizers; then

@@ -2,14 +2,22 @@
 // ahead of the sound being heard.
 //
 //   sync_watch FRAMEBUFFER X Y SCALE SECONDS -- RECORDER... -- PROGRAM...
+//   sync_watch FRAMEBUFFER @GEOMETRY SECONDS -- RECORDER... -- PROGRAM...
 //
 // FRAMEBUFFER is the X server's screen as a file (Xvfb -fbdir, XWD format,
 // 16 or 32 bits per pixel), X Y the screen pixel where the picture's top
-// left pixel (screen row 24 of the demo) is shown, SCALE its enlargement.
+// left pixel (screen row 24 of the demo) is shown, SCALE its enlargement
+// (screen pixels a demo pixel, each way; one of them is looked at).
+// @GEOMETRY instead names a file in which the program writes "X Y SCALE"
+// once it knows where its picture is (a page, after its layout): the screen
+// is not looked at before the file holds the three numbers, so the program
+// writes it whole (under another name, then renamed).
 // RECORDER is a command writing what the sound server plays, 44100 Hz mono
 // signed 16-bit little-endian, to its standard output (parec on a sink's
-// monitor). PROGRAM is started after the recorder and stopped (SIGTERM)
-// once SECONDS of the song have been heard.
+// monitor). PROGRAM is started after the recorder, in a process group of
+// its own, and the whole group is killed once SECONDS of the song have
+// been heard (or when this program stops early), so that what it started
+// (a browser's processes) ends with it.
 //
 // Each picture is taken when it appears in the framebuffer (looked at every
 // millisecond) and identified by what it shows: the offline capture's frame
@@ -21,6 +29,11 @@
 // the capture begins at its sample 1764k; the lead of a picture is the time
 // that sample is heard minus the time the picture appeared (positive: the
 // picture is early).
+//
+// To look at a run: SYNC_WATCH_LOG=FILE writes each picture seen (the
+// capture frame heard then, known or not) and each identified one's frame,
+// lead, and when it was shown and its sound heard (wall clock, ms);
+// SYNC_WATCH_RECORDING=FILE keeps the recording.
 //
 // Prints the count of pictures identified and the lead's median, 95th
 // percentile of its size and maximum, in ms. Exit status 0 when at least
@@ -56,14 +69,38 @@ namespace {
 
 constexpr int rate = 44100;
 
+// The program's process group once it runs (0 before): killed whole on
+// every way out.
+volatile sig_atomic_t program_group = 0;
+
+void kill_program() {
+  if (program_group > 0) kill(-pid_t(program_group), SIGKILL);
+}
+
 [[noreturn]] void die(const std::string &what) {
   std::fprintf(stderr, "sync_watch: %s\n", what.c_str());
+  kill_program();
   std::exit(2);
+}
+
+// Stopped from outside (Ctrl-C, a test's time bound): the program's group
+// goes too.
+void on_signal(int sig) {
+  kill_program();
+  signal(sig, SIG_DFL);
+  raise(sig);
 }
 
 double now_s() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The wall clock less now_s() (s): the log gives wall-clock times, to set
+// beside what a program logs with its own clock.
+double wall_minus_steady() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count() - now_s();
 }
 
 uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
@@ -116,12 +153,16 @@ struct recording {
   std::atomic<size_t> count{0};
 };
 
-pid_t spawn(std::vector<char *> argv, int *stdout_fd) {
+// Starts argv; stdout_fd: where its standard output is read (nullptr: this
+// program's); own_group: in a process group of its own, whose id is its pid
+// (set on both sides of the fork, so that it holds before either goes on).
+pid_t spawn(std::vector<char *> argv, int *stdout_fd, bool own_group = false) {
   int fds[2];
   if (stdout_fd && pipe(fds) != 0) die("pipe");
   const pid_t pid = fork();
   if (pid < 0) die("fork");
   if (pid == 0) {
+    if (own_group) setpgid(0, 0);
     if (stdout_fd) {
       dup2(fds[1], 1);
       close(fds[0]);
@@ -132,11 +173,32 @@ pid_t spawn(std::vector<char *> argv, int *stdout_fd) {
     std::perror(argv[0]);
     _exit(127);
   }
+  if (own_group) setpgid(pid, pid);
   if (stdout_fd) {
     close(fds[1]);
     *stdout_fd = fds[0];
   }
   return pid;
+}
+
+// Where the picture is on the screen: its top-left pixel and enlargement.
+struct geometry {
+  uint32_t x = 0, y = 0, scale = 0;
+};
+
+// The geometry file's three numbers; false while it is missing or not whole.
+bool read_geometry(const char *path, geometry &g) {
+  FILE *f = std::fopen(path, "r");
+  if (!f) return false;
+  long x, y, scale;
+  const bool whole = std::fscanf(f, "%ld %ld %ld", &x, &y, &scale) == 3;
+  std::fclose(f);
+  if (!whole) return false;
+  if (x < 0 || y < 0 || scale < 1 || scale > 64)
+    die(std::string(path) + ": no picture geometry (X Y SCALE): " + std::to_string(x) + " " + std::to_string(y) +
+        " " + std::to_string(scale));
+  g = {uint32_t(x), uint32_t(y), uint32_t(scale)};
+  return true;
 }
 
 double percentile(std::vector<double> v, double q) {
@@ -148,19 +210,41 @@ double percentile(std::vector<double> v, double q) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 9) die("usage: sync_watch FRAMEBUFFER X Y SCALE SECONDS -- RECORDER... -- PROGRAM...");
+  const char *usage =
+      "usage: sync_watch FRAMEBUFFER (X Y SCALE | @GEOMETRY) SECONDS -- RECORDER... -- PROGRAM...";
+  if (argc < 3) die(usage);
   framebuffer fb;
   fb.open(argv[1]);
-  const uint32_t x0 = uint32_t(std::atoi(argv[2])), y0 = uint32_t(std::atoi(argv[3]));
-  const uint32_t scale = uint32_t(std::atoi(argv[4]));
-  const double seconds = std::atof(argv[5]);
+  geometry at;
+  const char *geometry_file = nullptr;  // where the program writes the geometry (nullptr: given here)
+  int i = 2;
+  if (argv[i][0] == '@') {
+    geometry_file = argv[i++] + 1;
+  } else {
+    if (argc < 5) die(usage);
+    at = {uint32_t(std::atoi(argv[2])), uint32_t(std::atoi(argv[3])), uint32_t(std::atoi(argv[4]))};
+    i = 5;
+  }
+  if (i >= argc) die(usage);
+  const double seconds = std::atof(argv[i++]);
   std::vector<char *> recorder, program;
-  int i = 6;
-  if (std::strcmp(argv[i++], "--") != 0) die("expected -- before the recorder");
+  if (i >= argc || std::strcmp(argv[i++], "--") != 0) die("expected -- before the recorder");
   while (i < argc && std::strcmp(argv[i], "--") != 0) recorder.push_back(argv[i++]);
   for (i++; i < argc; i++) program.push_back(argv[i]);
   if (recorder.empty() || program.empty()) die("no recorder or no program");
-  if (x0 + 320 * scale > fb.width || y0 + 192 * scale > fb.height) die("the picture lies off the screen");
+  auto check_geometry = [&](const geometry &g) {
+    if (g.x + 320 * g.scale > fb.width || g.y + 192 * g.scale > fb.height)
+      die("the picture (" + std::to_string(320 * g.scale) + "x" + std::to_string(192 * g.scale) + " at " +
+          std::to_string(g.x) + "," + std::to_string(g.y) + ") lies off the " + std::to_string(fb.width) + "x" +
+          std::to_string(fb.height) + " screen");
+  };
+  if (geometry_file) {
+    // A file left from an earlier run would place the picture before the
+    // program has said where it is.
+    if (access(geometry_file, F_OK) == 0) die(std::string(geometry_file) + " is there before the program started");
+  } else {
+    check_geometry(at);
+  }
 
   // The capture: its sound and the hash of every frame's picture.
   const std::string setup = capture_setup();
@@ -204,21 +288,30 @@ int main(int argc, char **argv) {
     if (waitpid(rec_pid, &status, WNOHANG) == rec_pid) die("the recorder ended before it recorded anything");
     std::this_thread::yield();
   }
-  const pid_t pid = spawn(program, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, on_signal);
+  const pid_t pid = spawn(program, nullptr, true);
+  program_group = pid;
   // Watch the screen until the song has been heard for `seconds` (counted
   // from the recording's first sound) or the program has ended.
   struct seen { double t; uint64_t hash; };
   std::vector<seen> pictures;
   std::vector<uint16_t> px(size_t(screen_width) * picture_rows), last(px.size(), 0xFFFF);
   size_t first_sound = 0;  // recorded sample where the sound begins (0: not yet)
+  bool placed = geometry_file == nullptr;  // the picture's place is known
   for (;;) {
     const double t = now_s();
-    for (int y = 0; y < picture_rows; y++)
-      for (int x = 0; x < screen_width; x++)
-        px[size_t(y) * screen_width + x] = fb.rgb565(x0 + uint32_t(x) * scale, y0 + uint32_t(y) * scale);
-    if (px != last) {
-      pictures.push_back({t, hash_picture(px.data())});
-      last = px;
+    if (!placed && read_geometry(geometry_file, at)) {
+      check_geometry(at);
+      placed = true;
+    }
+    if (placed) {
+      for (int y = 0; y < picture_rows; y++)
+        for (int x = 0; x < screen_width; x++)
+          px[size_t(y) * screen_width + x] = fb.rgb565(at.x + uint32_t(x) * at.scale, at.y + uint32_t(y) * at.scale);
+      if (px != last) {
+        pictures.push_back({t, hash_picture(px.data())});
+        last = px;
+      }
     }
     if (!first_sound) {
       std::lock_guard<std::mutex> g(rec.lock);
@@ -232,8 +325,10 @@ int main(int argc, char **argv) {
       die("the program ended (status " + std::to_string(status) + ") before the song had been heard that long");
     poll(nullptr, 0, 1);  // the sampling period: one look a millisecond
   }
-  kill(pid, SIGKILL);  // SDL turns SIGTERM into a window close, which the demo ignores
+  // SIGKILL: SDL turns SIGTERM into a window close, which the demo ignores.
+  kill_program();
   waitpid(pid, nullptr, 0);
+  program_group = 0;
   kill(rec_pid, SIGTERM);
   reader.join();
   waitpid(rec_pid, nullptr, 0);
@@ -244,6 +339,13 @@ int main(int argc, char **argv) {
   // underrun, only delays what follows). The first piece is looked for
   // around the first sound.
   const std::vector<int16_t> &r = rec.samples;
+  // SYNC_WATCH_RECORDING: the recording as it came, raw.
+  if (const char *keep = std::getenv("SYNC_WATCH_RECORDING")) {
+    if (FILE *f = std::fopen(keep, "wb")) {
+      std::fwrite(r.data(), sizeof r[0], r.size(), f);
+      std::fclose(f);
+    }
+  }
   size_t w0 = 0;
   while (w0 < sound.samples.size() && sound.samples[w0] == 0) w0++;
   constexpr size_t piece = rate / 10;
@@ -296,6 +398,7 @@ int main(int argc, char **argv) {
   size_t unknown = 0, ambiguous = 0;
   long last_k = -1;
   FILE *log = std::getenv("SYNC_WATCH_LOG") ? std::fopen(std::getenv("SYNC_WATCH_LOG"), "w") : nullptr;
+  const double wall = wall_minus_steady();
   for (const seen &p : pictures) {
     // The capture's sample heard at p.t (the recording's sample there, less
     // the offset of the piece it lies in).
@@ -319,6 +422,9 @@ int main(int argc, char **argv) {
     last_k = k;
     const double heard = rec.base + double(k * samples_per_frame + offset_at(size_t(k) * samples_per_frame)) / rate;
     leads.push_back((heard - p.t) * 1000);
+    if (log)
+      std::fprintf(log, "  frame %ld lead %.1f ms shown %.1f heard %.1f (wall clock, ms)\n", k, leads.back(),
+                   (p.t + wall) * 1000, (heard + wall) * 1000);
   }
   std::vector<double> sizes;
   for (double l : leads) sizes.push_back(std::fabs(l));

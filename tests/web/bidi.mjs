@@ -133,8 +133,13 @@ function openWebSocket(url) {
 
 // Starts Firefox (FIREFOX or /usr/bin/firefox-esr), headless, with a fresh
 // profile and a sound server of its own; autoplay: whether pages may play
-// sound without a gesture. Resolves to a browser with newPage() and close().
-export async function launch({ autoplay = false } = {}) {
+// sound without a gesture. window, { display, width, height }: in a window
+// on that X display instead, filling its screen of width x height (kiosk:
+// no browser frame around the page); soundServer: the PulseAudio server to
+// play to (PULSE_SERVER) instead of one of its own. Resolves to a browser
+// with newPage() and close().
+export async function launch({ autoplay = false, window, soundServer } = {}) {
+  const display = window?.display;
   const profile = mkdtempSync(join(tmpdir(), 'ulv-firefox-'));
   const prefs = {
     'media.autoplay.default': autoplay ? 0 : 1,  // 0 allowed, 1 blocked (audible)
@@ -152,10 +157,12 @@ export async function launch({ autoplay = false } = {}) {
   };
   writeFileSync(join(profile, 'user.js'),
     Object.entries(prefs).map(([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`).join(''));
-  const sound = await startSoundServer();
+  const sound = soundServer ? { server: soundServer, stop: async () => {} } : await startSoundServer();
   const proc = spawn(process.env.FIREFOX || '/usr/bin/firefox-esr',
-    ['--headless', '--no-remote', '--profile', profile, '--remote-debugging-port=0', 'about:blank'],
-    { env: { ...process.env, PULSE_SERVER: sound.server, MOZ_CRASHREPORTER_DISABLE: '1' },
+    [...(display ? ['--kiosk', '--width', String(window.width), '--height', String(window.height)] : ['--headless']),
+     '--no-remote', '--profile', profile, '--remote-debugging-port=0', 'about:blank'],
+    { env: { ...process.env, PULSE_SERVER: sound.server, MOZ_CRASHREPORTER_DISABLE: '1',
+             ...(display ? { DISPLAY: display, WAYLAND_DISPLAY: '', MOZ_ENABLE_WAYLAND: '0' } : {}) },
       stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '', exited = false;
   proc.stderr.on('data', (d) => { stderr += d; });

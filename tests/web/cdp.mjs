@@ -9,15 +9,25 @@ import { inflateSync } from 'node:zlib';
 import { addCommonCalls, expectAnswer } from './page_calls.mjs';
 
 // Starts Chromium (CHROMIUM or /usr/bin/chromium) with extra flags; resolves
-// to a browser with newPage() and close().
-export async function launch(extraFlags = []) {
+// to a browser with newPage() and close(). Headless unless window is given,
+// { display, width, height }: then in a window on that X display, at 0,0
+// and width x height pixels (the screen's size: with no window manager the
+// kiosk window takes a size of its own), kiosk (no browser frame around the
+// page). soundServer: the PulseAudio server its sound goes to
+// (PULSE_SERVER), instead of whatever the environment names.
+export async function launch(extraFlags = [], { window, soundServer } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'ulv-chromium-'));
-  const flags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  const display = window?.display;
+  const headed = display ? ['--kiosk', '--window-position=0,0', `--window-size=${window.width},${window.height}`]
+    : ['--headless'];
+  const flags = [...headed, '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-default-apps', '--no-default-browser-check', `--user-data-dir=${profile}`,
     '--remote-debugging-pipe', ...extraFlags, 'about:blank'];
+  const env = { ...process.env, ...(display ? { DISPLAY: display } : {}),
+                ...(soundServer ? { PULSE_SERVER: soundServer } : {}) };
   const proc = spawn(process.env.CHROMIUM || '/usr/bin/chromium', flags,
-    { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
   let stderr = '';
   proc.stderr.on('data', (d) => { stderr += d; });
   const out = proc.stdio[3], inp = proc.stdio[4];

@@ -6,7 +6,10 @@
 // page, and closes everything again; it fails when the test throws or when
 // the page logged an error. autoplay: whether pages may start sound without
 // a gesture; deviceScale: the device pixel ratio where the engine cannot set
-// one per page (webkit). The page object answers the same calls in every
+// one per page (webkit); window ({ display, width, height }) and
+// soundServer: a window filling the screen of that X display, playing to
+// that PulseAudio server, instead of the engine's usual way (see each
+// client's launch). The page object answers the same calls in every
 // engine (see cdp.mjs): goto, eval, waitFor, beforeLoad, setViewport, click,
 // clickElement, tap, tapElement, key, screenshot.
 import * as bidi from './bidi.mjs';
@@ -29,11 +32,11 @@ export async function runPage(engine, options = {}, test) {
   }
 }
 
-async function runPageOnce(engine, { autoplay = false, deviceScale = 1 } = {}, test) {
+async function runPageOnce(engine, { autoplay = false, deviceScale = 1, window, soundServer } = {}, test) {
   const browser = engine === 'chromium'
-    ? await cdp.launch(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : [])
-    : engine === 'firefox' ? await bidi.launch({ autoplay })
-    : engine === 'webkit' ? await webkit.launch({ autoplay, deviceScale })
+    ? await cdp.launch(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : [], { window, soundServer })
+    : engine === 'firefox' ? await bidi.launch({ autoplay, window, soundServer })
+    : engine === 'webkit' ? await webkit.launch({ autoplay, deviceScale, window, soundServer })
     : null;
   if (!browser) throw new Error(`unknown engine ${engine} (${engines.join(', ')})`);
   try {

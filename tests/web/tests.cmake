@@ -29,3 +29,17 @@ ulv_add_script_cases(NAME web.one_file RUNNER ${ULV_NODE} SCRIPT ${CMAKE_CURRENT
 add_test(NAME web.one_file.size
   COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/one_file_test.mjs ${CMAKE_BINARY_DIR}/ulvenrak.html size)
 set_tests_properties(web.one_file.size PROPERTIES LABELS "web")
+
+# The page's picture against the heard sound, judged from outside as
+# sync.native judges the demo's (tests/core/sync.sh, docs/sync.md): the page
+# in a browser window filling an Xvfb screen of the test's own, playing to a
+# PulseAudio null sink of its own, 32 s of the song watched by the native
+# build's sync_watch. Label sync: left out of the web preset, run alone by
+# the web-sync preset.
+foreach(engine chromium firefox webkit)
+  add_test(NAME sync.page.${engine}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sync_page.sh ${engine} ${ULV_NATIVE_BUILD}/tests/sync_watch
+            ${ULV_NATIVE_BUILD} ${CMAKE_BINARY_DIR} ${ULV_NODE} 32)
+  set_tests_properties(sync.page.${engine} PROPERTIES LABELS "web;sync;${engine}" RUN_SERIAL TRUE
+                       SKIP_RETURN_CODE 77)
+endforeach()

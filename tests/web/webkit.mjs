@@ -108,8 +108,13 @@ function command(port, method, path, body) {
 // a sound server of its own; autoplay: whether pages may play sound without
 // a gesture;
 // deviceScale: device pixels a CSS pixel (1 or 2: GTK scales X displays by
-// whole factors only). Resolves to a browser with newPage() and close().
-export async function launch({ autoplay = false, deviceScale = 1 } = {}) {
+// whole factors only); window, { display, width, height }: an X display to
+// use instead of one of its own, the window at 0,0 filling its screen (of
+// width x height); soundServer: the PulseAudio server to play to
+// (PULSE_SERVER) instead of one of its own. Resolves to a browser with
+// newPage() and close().
+export async function launch({ autoplay = false, deviceScale = 1, window, soundServer } = {}) {
+  const givenDisplay = window?.display;
   const dir = mkdtempSync(join(tmpdir(), 'ulv-webkit-'));
   const errorsFile = join(dir, 'errors'), pidFile = join(dir, 'pid');
   const started = [];
@@ -126,10 +131,10 @@ export async function launch({ autoplay = false, deviceScale = 1 } = {}) {
   };
   let driver, port, session;
   try {
-    const display = await startDisplay();
-    started.push(display);
-    const sound = await startSoundServer();
-    started.push(sound);
+    const display = givenDisplay ? { display: givenDisplay } : await startDisplay();
+    if (!givenDisplay) started.push(display);
+    const sound = soundServer ? { server: soundServer } : await startSoundServer();
+    if (!soundServer) started.push(sound);
     port = await freePort();
     driver = child(process.env.WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver', [`--port=${port}`],
       { env: { ...process.env, DISPLAY: display.display, PULSE_SERVER: sound.server, HOME: dir,
@@ -140,7 +145,8 @@ export async function launch({ autoplay = false, deviceScale = 1 } = {}) {
     await until(() => command(port, 'GET', '/status').then(() => true, () => driver.exited), 30000, 'WebKitWebDriver listening');
     if (driver.exited) throw new Error(`WebKitWebDriver did not start:\n${driver.log}`);
     // Giving args replaces the driver's own --automation: it is passed again.
-    const args = [browserProgram, '--automation', '--errors', errorsFile, '--pid', pidFile, ...(autoplay ? ['--autoplay'] : [])];
+    const args = [browserProgram, '--automation', '--errors', errorsFile, '--pid', pidFile, ...(autoplay ? ['--autoplay'] : []),
+                  ...(givenDisplay ? ['--fill-screen'] : [])];
     ({ sessionId: session } = await command(port, 'POST', '/session', { capabilities: { alwaysMatch: {
       'webkitgtk:browserOptions': { binary: process.env.PYTHON3 || '/usr/bin/python3', args } } } }));
     await command(port, 'POST', `/session/${session}/timeouts`, { script: 600000, pageLoad: 120000 });

@@ -2,7 +2,7 @@
 # A small browser on WebKitGTK for the browser tests, started by WebKit's
 # WebDriver (WebKitWebDriver, through the capability
 # webkitgtk:browserOptions.binary) in place of a full browser:
-#   webkit_browser.py --automation --errors FILE --pid FILE [--autoplay]
+#   webkit_browser.py --automation --errors FILE --pid FILE [--autoplay] [--fill-screen]
 # It gives the driver its windows, one web view each, and what classic
 # WebDriver lacks:
 # - scripts that run in every document before its own (the page's
@@ -14,6 +14,8 @@
 # It writes its process id to the --pid FILE (the test waits for its end).
 # --autoplay: pages may start sound without a gesture (the website policy
 # allows autoplay); otherwise sound waits for a gesture.
+# --fill-screen: each window at 0,0, as large as the screen and without a
+# frame (on a display with no window manager, nothing else places it).
 import json
 import os
 import sys
@@ -26,6 +28,7 @@ from gi.repository import Gtk, WebKit2  # noqa: E402
 
 args = sys.argv[1:]
 autoplay = '--autoplay' in args
+fill_screen = '--fill-screen' in args
 errors_file = args[args.index('--errors') + 1] if '--errors' in args else None
 
 # Reports the page's errors to the message handler ulvError: what the other
@@ -73,7 +76,13 @@ def new_view(context):
     view = WebKit2.WebView(web_context=context, is_controlled_by_automation=True,
                            user_content_manager=content, settings=settings, website_policies=policies)
     window = Gtk.Window()
-    window.set_default_size(1280, 720)
+    if fill_screen:
+        screen = window.get_screen()
+        window.set_decorated(False)
+        window.move(0, 0)
+        window.set_default_size(screen.get_width(), screen.get_height())
+    else:
+        window.set_default_size(1280, 720)
     window.add(view)
 
     def on_message(manager, result, name):
