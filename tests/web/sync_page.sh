@@ -28,17 +28,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 need_programs Xvfb pulseaudio parec xdotool
 [ -x "$watch" ] || fail "no $watch: build the native build first (cmake --build build)"
 
-# A sound server of the test's own, in a folder of its own, with one null
-# sink; ready once its socket answers (pactl waits for the connection).
-export HOME=$work XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work PULSE_RUNTIME_PATH=$work PULSE_STATE_PATH=$work
-pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
-  --load="module-null-sink sink_name=ulv_null" \
-  --load="module-native-protocol-unix socket=$work/native auth-anonymous=1" 2>"$work/pulse.log" &
-pulse_pid=$!
-export PULSE_SERVER=unix:$work/native
-until pactl info >/dev/null 2>&1; do
-  kill -0 "$pulse_pid" 2>/dev/null || fail "PulseAudio did not start: $(cat "$work/pulse.log")"
-done
+# A sound server of the test's own, with one null sink.
+. "$here/../core/null_sink.sh"
 
 # The screen: room for the picture at twice its size (640x480 device
 # pixels) with a margin around it, where the page's own controls sit. No
