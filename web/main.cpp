@@ -122,10 +122,13 @@ EM_JS(void, page_heard_pause, (), {
 });
 // The output sample heard when a picture drawn ahead_us microseconds from
 // now reaches the screen: the audio clock at that moment (the output
-// timestamp's context time carried forward to it, less the output latency
-// where the timestamp leaves it out: that is so where its context time is
-// the context's current time), in the block scheduled there. A picture is
-// on the screen about one animation frame after it is drawn.
+// timestamp's context time carried forward to it, less the context's base
+// and output latency where the timestamp leaves them out: that is so where
+// the timestamp, carried forward to now, gives the context's current time
+// rather than a time that much earlier), in the block scheduled there. A
+// picture is on the screen about one animation frame after it is drawn, and
+// a frame is drawn at the animation frame nearest its start, not the first
+// one after it: the estimate looks half an animation frame further still.
 // Never steps back and never passes `mixed` (nothing is heard that was not
 // mixed). Where the clock stands still for more than 250 ms (an engine
 // filling its output, a busy machine), the estimate follows the page's
@@ -140,17 +143,22 @@ EM_JS(double, page_heard_sample, (int ahead_us, double mixed), {
   h.now = now;
   if (step > 0 && step < 100) h.frame += (step - h.frame) / 8;
   if (!h.blocks.length) return h.last === -Infinity ? -rate : h.last;
-  const at = now + ahead_us / 1000 + h.frame;  // ms, page clock
+  const at = now + ahead_us / 1000 + 1.5 * h.frame;  // ms, page clock
+  const latency = (ctx.outputLatency || 0) + (ctx.baseLatency || 0);  // s, from the context to the ear
   let t;
   const ts = typeof ctx.getOutputTimestamp === 'function' ? ctx.getOutputTimestamp() : null;
   // A pair whose page time lies ahead of now (WebKit's) cannot be carried
   // forward: the current time is taken as the time at this call then.
   if (ts && ts.performanceTime > 0 && ts.performanceTime <= now + 1 && ts.contextTime > 0) {
-    if (Math.abs(ts.contextTime - ctx.currentTime) > 0.001) h.omits = false;
-    else if (h.omits === null) h.omits = true;
-    t = ts.contextTime + (at - ts.performanceTime) / 1000 - (h.omits ? ctx.outputLatency || 0 : 0);
+    // The pair at now against the current time: the latency apart where the
+    // pair includes it (Chromium's), level where it does not (Firefox's,
+    // which moves both its times back by the output latency).
+    const apart = ctx.currentTime - (ts.contextTime + (now - ts.performanceTime) / 1000);
+    if (latency > 0 && apart > latency / 2) h.omits = false;
+    else if (h.omits === null && latency > 0) h.omits = true;
+    t = ts.contextTime + (at - ts.performanceTime) / 1000 - (h.omits ? latency : 0);
   } else {
-    t = ctx.currentTime + (at - now) / 1000 - (ctx.outputLatency || 0);
+    t = ctx.currentTime + (at - now) / 1000 - latency;
   }
   let raw = h.blocks[0].first - 1;  // before the oldest block kept: nothing of them heard
   for (let i = h.blocks.length - 1; i >= 0; i--) {
