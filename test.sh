@@ -59,10 +59,16 @@ status=0
 cmake --workflow --preset plain || status=1
 # The picture against the heard sound, judged from outside (label sync), alone
 # on the machine: its figures printed, a lead outside its limits a failure.
-sync_log=$(mktemp)
-ctest --preset sync >"$sync_log" 2>&1 || status=1
-grep -E '^[0-9]+: (sound|pictures|lead|FAIL)|tests passed|Failed' "$sync_log" >&2
-rm -f "$sync_log"
+sync_run() {  # ctest's arguments; prints the figures, returns ctest's status
+  local log rc
+  log=$(mktemp)
+  ctest "$@" >"$log" 2>&1
+  rc=$?
+  grep -E '^[0-9]+: (sound|pictures|lead|FAIL)|Test +#|tests passed' "$log" >&2
+  rm -f "$log"
+  return $rc
+}
+sync_run --preset sync || status=1
 
 # ---- The Debian package: cpack, lintian, then installed with apt-get, run --
 # from an empty folder and purged (tests/packaging/install_test.sh). The
@@ -81,10 +87,14 @@ if runs web; then
   echo "== Web build" >&2
   ulv_install $ULV_WEB_TEST_PACKAGES
   cmake --workflow --preset web || status=1
-  # The page's picture against the heard sound in each engine (label sync),
-  # printed and not counted, as the native one above.
-  ctest --preset web-sync | grep -E '^[0-9]+: (sound|pictures|lead|FAIL)' ||
-    echo "note: the page's sync measurement lay outside its limits or did not run (not counted)" >&2
+  # The page's picture against the heard sound (label sync), one engine at a
+  # time, counted as the native one above. WebKitGTK's is printed and not
+  # counted: its output latency reads 0, and what its sound path adds
+  # (about 30 ms) leaves the picture ahead by more than the limit
+  # (docs/sync.md).
+  sync_run --preset web-sync -E webkit || status=1
+  sync_run --preset web-sync -R webkit ||
+    echo "note: WebKitGTK's sync measurement lay outside its limits (not counted)" >&2
 fi
 # ------------------------------------------------------------------------------
 if runs sanitizers; then
