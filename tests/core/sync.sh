@@ -9,17 +9,7 @@
 set -u
 bin=$1 watch=$2 dir=$3 seconds=$4
 shift 4
-work=$(mktemp -d)
-xvfb_pid="" pulse_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-  [ -n "$pulse_pid" ] && wait "$pulse_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/sync_common.sh"
 . "$(dirname "$0")/../need_programs.sh"
 need_programs Xvfb pulseaudio parec
 

@@ -13,17 +13,7 @@
 set -u
 engine=$1 watch=$2 native=$3 web=$4 node=$5 seconds=$6
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xvfb_pid="" pulse_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-  [ -n "$pulse_pid" ] && wait "$pulse_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$here/../core/sync_common.sh"
 . "$here/../need_programs.sh"
 need_programs Xvfb pulseaudio parec xdotool
 [ -x "$watch" ] || fail "no $watch: build the native build first (cmake --build build)"

@@ -1,0 +1,15 @@
+# The set-up both sync measurements share (tests/core/sync.sh,
+# tests/web/sync_page.sh); source it. A folder of the test's own ($work),
+# removed at the end with the Xvfb and the sound server the script starts
+# (their process ids in xvfb_pid and pulse_pid), and fail MESSAGE.
+work=$(mktemp -d)
+xvfb_pid="" pulse_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  [ -n "$pulse_pid" ] && wait "$pulse_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
