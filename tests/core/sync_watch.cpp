@@ -24,8 +24,10 @@
 // whose picture it equals (the capture's render loop, run here, from data/
 // in the working folder). The sound is identified in the same way: the
 // recording is aligned sample by sample to the capture's sound, and each
-// recorded sample is timed by when it arrived (the earliest arrival of all
-// chunks fixes the timing, as a late read only delays a chunk). Frame k of
+// recorded sample is timed by when it arrived (the earliest arrivals fix the
+// timing, as a late read only delays a chunk; the sink's clock may run a
+// little fast or slow against this machine's, so the timing is the line
+// under all arrivals through the earliest of each half of the recording). Frame k of
 // the capture begins at its sample 1764k; the lead of a picture is the time
 // that sample is heard minus the time the picture appeared (positive: the
 // picture is early).
@@ -149,8 +151,27 @@ uint64_t hash_picture(const uint16_t *px) {
 struct recording {
   std::mutex lock;
   std::vector<int16_t> samples;
-  double base = 1e300;  // earliest (arrival - samples so far / rate): when sample 0 was heard
+  struct arrival { double n, early; };  // samples so far, arrival - n / rate
+  std::vector<arrival> arrivals;
   std::atomic<size_t> count{0};
+  // When each sample was heard: base + n / rate + drift x n, the line under
+  // every arrival through the earliest one of each half (by samples) of the
+  // recording; drift 0 over less than 2 s.
+  double base = 0, drift = 0;
+  void fit() {
+    const double half = double(samples.size()) / 2;
+    arrival a{0, 1e300}, b{0, 1e300};
+    for (const arrival &x : arrivals) {
+      arrival &side = x.n < half ? a : b;
+      if (x.early < side.early) side = x;
+    }
+    if (b.early == 1e300 || b.n - a.n < 2.0 * rate) b = a;
+    drift = b.n > a.n ? (b.early - a.early) / (b.n - a.n) : 0;
+    base = 1e300;
+    for (const arrival &x : arrivals) base = std::min(base, x.early - drift * x.n);
+  }
+  double time_of(double n) const { return base + n / rate + drift * n; }
+  double sample_at(double t) const { return (t - base) / (1.0 / rate + drift); }
 };
 
 // Starts argv; stdout_fd: where its standard output is read (nullptr: this
@@ -275,7 +296,7 @@ int main(int argc, char **argv) {
       for (size_t b = 0; b + 1 < bytes; b += 2) rec.samples.push_back(int16_t(chunk[b] | chunk[b + 1] << 8));
       odd = bytes & 1;
       carry = chunk[bytes - 1];
-      rec.base = std::min(rec.base, t - double(rec.samples.size()) / rate);
+      rec.arrivals.push_back({double(rec.samples.size()), t - double(rec.samples.size()) / rate});
       rec.count = rec.samples.size();
     }
   });
@@ -331,6 +352,7 @@ int main(int argc, char **argv) {
   program_group = 0;
   kill(rec_pid, SIGTERM);
   reader.join();
+  rec.fit();
   waitpid(rec_pid, nullptr, 0);
 
   // Align the recording with the capture's sound, 0.1 s at a time: each
@@ -380,7 +402,8 @@ int main(int argc, char **argv) {
     offset_of.push_back(off);
   }
   std::printf("sound: the recording holds the capture's sound in %zu pieces of 0.1 s, %ld not found, "
-              "%ld gaps of %.0f ms in all\n", offset_of.size(), lost, gaps, gap_ms);
+              "%ld gaps of %.0f ms in all; the sink's clock runs %+.0f ppm fast against this machine's\n",
+              offset_of.size(), lost, gaps, gap_ms, -rec.drift * rate * 1e6);
   if (lost * 10 > long(offset_of.size())) die("the recorded sound is not the capture's sound");
   auto offset_at = [&](size_t sample) {
     const size_t j = sample < w0 ? 0 : std::min(offset_of.size() - 1, (sample - w0) / piece);
@@ -402,7 +425,7 @@ int main(int argc, char **argv) {
   for (const seen &p : pictures) {
     // The capture's sample heard at p.t (the recording's sample there, less
     // the offset of the piece it lies in).
-    const double m = (p.t - rec.base) * rate;
+    const double m = rec.sample_at(p.t);
     const double s0 = std::max(0.0, m - double(offset_of.front()));
     const double heard_frame = (m - double(offset_at(size_t(s0)))) / samples_per_frame;
     auto it = frame_of.find(p.hash);
@@ -420,7 +443,7 @@ int main(int argc, char **argv) {
     if (runs != 1) { ambiguous += runs > 1; continue; }
     if (k <= last_k || size_t(k) >= end_frame) continue;
     last_k = k;
-    const double heard = rec.base + double(k * samples_per_frame + offset_at(size_t(k) * samples_per_frame)) / rate;
+    const double heard = rec.time_of(double(k * samples_per_frame + offset_at(size_t(k) * samples_per_frame)));
     leads.push_back((heard - p.t) * 1000);
     if (log)
       std::fprintf(log, "  frame %ld lead %.1f ms shown %.1f heard %.1f (wall clock, ms)\n", k, leads.back(),
