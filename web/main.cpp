@@ -99,26 +99,57 @@ EM_JS(int, page_heard_setup, (), {
     const h = Module.heard, ctx = SDL.audioContext;
     if (h && h.blocks.length) {
       const t = ctx.currentTime, now = performance.now();
+      Module.heardWatch(h, ctx, now);
       if (t !== h.clock || ctx.state !== 'running') { h.clock = t; h.clockMoved = now; }
       if (now - h.clockMoved > 50) { h.deepUntil = Infinity; Module.heardClockStood = true; }
       else if (h.deepUntil === Infinity) h.deepUntil = t + 1.5;
-      SDL.audio.numSimultaneouslyQueuedBuffers = t < h.deepUntil ? 40 : Module.heardClockStood ? 12 : 5;
+      const want = t < h.deepUntil ? 40 : Module.heardClockStood ? 12 : 5;
+      // Deeper a few blocks a call: mixing 1.9 s at once holds the page for
+      // over half a second in an engine slow to start its code (WebKit's),
+      // and no picture is drawn meanwhile.
+      const queued = Math.ceil((SDL.audio.nextPlayTime - t - SDL.audio.bufferingDelay) / SDL.audio.bufferDurationSecs);
+      SDL.audio.numSimultaneouslyQueuedBuffers = Math.min(want, Math.max(5, queued + 3));
     }
     fill();
   };
   return 1;
 });
+// The least the output path can delay the sound, from the audio clock
+// alone: nothing is heard before the context has rendered it, and sound is
+// heard no faster than it plays. So at page time s the heard context time is
+// at most min over r <= s of (currentTime at r + (s - r)), and the context
+// runs at least currentTime(s) - s - min(currentTime(r) - r) ahead of the
+// ear. An engine whose output fills ahead in a burst when it starts (WebKit's
+// leaps hundreds of ms at once, while reporting no output latency) shows its
+// delay so; a clock that runs steadily from the start shows little more than
+// its rendering quantum. The floor is the most of that over the first
+// 3 s of the clock running (held then: against the page clock the audio
+// clock drifts some 0.2 ms a second), learnt again after a pause. Seconds.
+// h.early: min(currentTime(r) - r) so far, s; h.first: the context time the
+// watch began at; h.floor: the floor.
+EM_JS(void, page_heard_watch_setup, (), {
+  Module.heardWatch = function(h, ctx, now) {
+    const t = ctx.currentTime;
+    if (ctx.state !== 'running' || !(t > 0)) return;
+    if (h.first === null) h.first = t;
+    if (t - h.first > 3) return;
+    h.early = Math.min(h.early, t - now / 1000);
+    h.floor = Math.max(h.floor, t - now / 1000 - h.early);
+  };
+});
 // Forgets the blocks (a new showing, or the device taking over again).
 EM_JS(void, page_heard_reset, (), {
   Module.heard = { blocks: [], last: -Infinity, raw: -Infinity, moved: 0, now: 0, frame: 1000 / 60,
-                   omits: null, clock: -1, clockMoved: 0, deepUntil: Infinity };
+                   omits: null, clock: -1, clockMoved: 0, deepUntil: Infinity,
+                   early: Infinity, first: null, floor: 0 };
   if (typeof SDL !== 'undefined' && SDL.audio) SDL.audio.numSimultaneouslyQueuedBuffers = 5;
 });
 // The page clock stops counting for the heard sound (hidden page): no
-// stretch of page time before this counts as the audio clock standing still.
+// stretch of page time before this counts as the audio clock standing still,
+// and the output's floor is learnt again once it runs.
 EM_JS(void, page_heard_pause, (), {
   const h = Module.heard;
-  if (h) { h.now = 0; h.moved = h.blocks.length ? performance.now() : 0; }
+  if (h) { h.now = 0; h.moved = h.blocks.length ? performance.now() : 0; h.early = Infinity; h.first = null; h.floor = 0; }
 });
 // The output sample heard when a picture drawn ahead_us microseconds from
 // now reaches the screen: the audio clock at that moment (the output
@@ -160,6 +191,8 @@ EM_JS(double, page_heard_sample, (int ahead_us, double mixed), {
   } else {
     t = ctx.currentTime + (at - now) / 1000 - latency;
   }
+  Module.heardWatch(h, ctx, now);
+  t = Math.min(t, ctx.currentTime + (at - now) / 1000 - h.floor);  // never less delay than the floor
   let raw = h.blocks[0].first - 1;  // before the oldest block kept: nothing of them heard
   for (let i = h.blocks.length - 1; i >= 0; i--) {
     const b = h.blocks[i];
@@ -413,6 +446,7 @@ int main() {
   }
   // Where the library's scheduling cannot be followed (another emscripten),
   // the picture shows the position last mixed, as on the own clock.
+  page_heard_watch_setup();
   heard_clock = have_device && page_heard_setup();
   // The browser's surface is 32 bits per pixel whatever depth is asked for;
   // the conversion pass writes either.
