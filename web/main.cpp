@@ -99,7 +99,6 @@ EM_JS(int, page_heard_setup, (), {
     const h = Module.heard, ctx = SDL.audioContext;
     if (h && h.blocks.length) {
       const t = ctx.currentTime, now = performance.now();
-      Module.heardWatch(h, ctx, now);
       if (t !== h.clock || ctx.state !== 'running') { h.clock = t; h.clockMoved = now; }
       if (now - h.clockMoved > 50) { h.deepUntil = Infinity; Module.heardClockStood = true; }
       else if (h.deepUntil === Infinity) h.deepUntil = t + 1.5;
@@ -119,37 +118,56 @@ EM_JS(int, page_heard_setup, (), {
 // heard no faster than it plays. So at page time s the heard context time is
 // at most min over r <= s of (currentTime at r + (s - r)), and the context
 // runs at least currentTime(s) - s - min(currentTime(r) - r) ahead of the
-// ear. An engine whose output fills ahead in a burst when it starts (WebKit's
-// leaps hundreds of ms at once, while reporting no output latency) shows its
-// delay so; a clock that runs steadily from the start shows little more than
-// its rendering quantum. The floor is the most of that over the first
-// 3 s of the clock running (held then: against the page clock the audio
-// clock drifts some 0.2 ms a second), learnt again after a pause. Seconds.
-// h.early: min(currentTime(r) - r) so far, s; h.first: the context time the
-// watch began at; h.floor: the floor.
+// ear. An engine whose output fills ahead in a burst as it starts (WebKit's
+// leaps some 60 ms within 30 ms, while reporting no output latency) shows
+// its delay so; a clock that runs steadily from the start shows next to
+// none. currentTime moves in steps, so a reading lags the clock by up to a
+// step: each 100 ms of readings counts by its freshest, currentTime - s at
+// its most, on both sides of the difference. The context is read every
+// 10 ms from when it runs for 3 s of its time, and the floor is the most of
+// that (held then: against the page clock the audio clock drifts some
+// 0.2 ms a second); it is learnt again each time the context runs again.
+// Module.outputFloor: { floor (s), early: min over the past windows of their
+// freshest currentTime - s, first: the context time the watch began at,
+// win: the open window (its first page time, ms, and its freshest reading) }.
 EM_JS(void, page_heard_watch_setup, (), {
-  Module.heardWatch = function(h, ctx, now) {
-    const t = ctx.currentTime;
+  const ctx = typeof SDL !== 'undefined' && SDL.audioContext;
+  if (!ctx) return;
+  const fresh = () => ({ floor: 0, early: Infinity, first: null, win: null });
+  Module.outputFloor = fresh();
+  let timer = null;
+  const look = () => {
+    const w = Module.outputFloor, t = ctx.currentTime, now = performance.now();
     if (ctx.state !== 'running' || !(t > 0)) return;
-    if (h.first === null) h.first = t;
-    if (t - h.first > 3) return;
-    h.early = Math.min(h.early, t - now / 1000);
-    h.floor = Math.max(h.floor, t - now / 1000 - h.early);
+    if (w.first === null) w.first = t;
+    if (t - w.first > 3) { clearInterval(timer); timer = null; return; }
+    const v = t - now / 1000;
+    if (!w.win) w.win = { at: now, most: v };
+    else if (now - w.win.at < 100) w.win.most = Math.max(w.win.most, v);
+    else {
+      w.early = Math.min(w.early, w.win.most);
+      w.floor = Math.max(w.floor, w.win.most - w.early);
+      w.win = { at: now, most: v };
+    }
   };
+  const watch = () => { if (timer === null) timer = setInterval(look, 10); };
+  ctx.addEventListener('statechange', () => {
+    if (ctx.state !== 'running') Module.outputFloor = fresh();
+    watch();
+  });
+  watch();
 });
 // Forgets the blocks (a new showing, or the device taking over again).
 EM_JS(void, page_heard_reset, (), {
   Module.heard = { blocks: [], last: -Infinity, raw: -Infinity, moved: 0, now: 0, frame: 1000 / 60,
-                   omits: null, clock: -1, clockMoved: 0, deepUntil: Infinity,
-                   early: Infinity, first: null, floor: 0 };
+                   omits: null, clock: -1, clockMoved: 0, deepUntil: Infinity };
   if (typeof SDL !== 'undefined' && SDL.audio) SDL.audio.numSimultaneouslyQueuedBuffers = 5;
 });
 // The page clock stops counting for the heard sound (hidden page): no
-// stretch of page time before this counts as the audio clock standing still,
-// and the output's floor is learnt again once it runs.
+// stretch of page time before this counts as the audio clock standing still.
 EM_JS(void, page_heard_pause, (), {
   const h = Module.heard;
-  if (h) { h.now = 0; h.moved = h.blocks.length ? performance.now() : 0; h.early = Infinity; h.first = null; h.floor = 0; }
+  if (h) { h.now = 0; h.moved = h.blocks.length ? performance.now() : 0; }
 });
 // The output sample heard when a picture drawn ahead_us microseconds from
 // now reaches the screen: the audio clock at that moment (the output
@@ -191,8 +209,8 @@ EM_JS(double, page_heard_sample, (int ahead_us, double mixed), {
   } else {
     t = ctx.currentTime + (at - now) / 1000 - latency;
   }
-  Module.heardWatch(h, ctx, now);
-  t = Math.min(t, ctx.currentTime + (at - now) / 1000 - h.floor);  // never less delay than the floor
+  const floor = Module.outputFloor ? Module.outputFloor.floor : 0;
+  t = Math.min(t, ctx.currentTime + (at - now) / 1000 - floor);  // never less delay than the floor
   let raw = h.blocks[0].first - 1;  // before the oldest block kept: nothing of them heard
   for (let i = h.blocks.length - 1; i >= 0; i--) {
     const b = h.blocks[i];

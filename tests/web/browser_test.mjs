@@ -253,6 +253,26 @@ const cases = {
     checkEqualsNative(samples, 0);
   },
 
+    // An engine that holds its animation frames for a while from the click
+  // that starts its sound (WebKit's stop for half a second to a second): the
+  // showing, and with it the song, begins once frames come again, so that its
+  // first pictures are drawn; the song is then heard from its first sample.
+  async 'frames-held-at-start'(page, url) {
+    await page.setViewport(1280, 720);
+    await page.beforeLoad(recorder + framesHeld(700));
+    await page.goto(url);
+    await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+    await page.clickElement('#play');
+    await page.waitFor(`ulvenrak.sound() === 'on' && __handed.length >= 20`, hang, 'sound after the click');
+    const { released, first } = await page.eval(`({ released: __framesReleasedAt, first: __handed[0].at })`);
+    if (released === null) throw new Error('the animation frames were never held');
+    if (!(first >= released))
+      throw new Error(`the song's first block was handed ${(released - first).toFixed(0)} ms before animation frames came again`);
+    const { times, samples } = await handed(page);
+    checkBackToBack(times);
+    checkEqualsNative(samples, 0);
+  },
+
   // The own clock (here: no Web Audio at all) never catches up more than a
   // few blocks at once: the clock jumping 10 minutes (a page whose frames
   // stopped) leaves the song where it stood instead of running it to its end.
@@ -506,6 +526,21 @@ const slowDevice = (delay) => `
   };
 `;
 
+// From the first click on, the page's animation frames are held for `ms`
+// milliseconds (each callback waits for the first frame after that);
+// __framesReleasedAt: the page time they came again.
+const framesHeld = (ms) => `
+  window.__framesReleasedAt = null;
+  let holdUntil = null;
+  addEventListener('click', () => { if (holdUntil === null) holdUntil = performance.now() + ${ms}; }, true);
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => raf(function held(time) {
+    if (holdUntil !== null && performance.now() < holdUntil) { raf(held); return; }
+    if (holdUntil !== null && __framesReleasedAt === null) __framesReleasedAt = performance.now();
+    callback(time);
+  });
+`;
+
 // The page's visibility, set by the test (__setHidden) instead of the browser.
 const visibility = `
   let hidden = false;
@@ -618,6 +653,7 @@ const soundDue = ['serial'];
 const marks = {
   autoplay: soundDue, 'start-control': soundDue, 'sound-proof': soundDue, 'hidden-pauses': soundDue,
   'sound-opens-soon': soundDue, 'sound-opens-late': soundDue, 'sound-opens-very-late': soundDue,
+  'frames-held-at-start': soundDue,
   'square-pixels-2x': ['only:webkit'],
 };
 if (root === '--list') {
@@ -632,7 +668,7 @@ if (!root || !nativeBuild || !engines.includes(engine) || !run) {
 }
 // Sound may start without a gesture except where a case is about a browser
 // that refuses it (or about the start control and touch, which give one).
-const autoplay = !['start-control', 'sound-off', 'touch'].includes(name);
+const autoplay = !['start-control', 'sound-off', 'touch', 'frames-held-at-start'].includes(name);
 const server = await serve(resolve(root));
 let status = 0;
 try {
