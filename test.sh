@@ -88,13 +88,8 @@ if runs web; then
   ulv_install $ULV_WEB_TEST_PACKAGES
   cmake --workflow --preset web || status=1
   # The page's picture against the heard sound (label sync), one engine at a
-  # time, counted as the native one above. WebKitGTK's is printed and not
-  # counted: its output latency reads 0, and what its sound path adds
-  # (about 30 ms) leaves the picture ahead by more than the limit
-  # (docs/sync.md).
-  sync_run --preset web-sync -E webkit || status=1
-  sync_run --preset web-sync -R webkit ||
-    echo "note: WebKitGTK's sync measurement lay outside its limits (not counted)" >&2
+  # time, counted as the native one above.
+  sync_run --preset web-sync || status=1
 fi
 # ------------------------------------------------------------------------------
 if runs sanitizers; then
