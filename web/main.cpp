@@ -464,8 +464,8 @@ int main() {
   }
   // Where the library's scheduling cannot be followed (another emscripten),
   // the picture shows the position last mixed, as on the own clock.
-  page_heard_watch_setup();
   heard_clock = have_device && page_heard_setup();
+  if (heard_clock) page_heard_watch_setup();
   // The browser's surface is 32 bits per pixel whatever depth is asked for;
   // the conversion pass writes either.
   SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE);

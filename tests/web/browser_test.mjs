@@ -253,7 +253,7 @@ const cases = {
     checkEqualsNative(samples, 0);
   },
 
-    // An engine that holds its animation frames for a while from the click
+  // An engine that holds its animation frames for a while from the click
   // that starts its sound (WebKit's stop for half a second to a second): the
   // showing, and with it the song, begins once frames come again, so that its
   // first pictures are drawn; the song is then heard from its first sample.
@@ -667,7 +667,8 @@ if (!root || !nativeBuild || !engines.includes(engine) || !run) {
   process.exit(2);
 }
 // Sound may start without a gesture except where a case is about a browser
-// that refuses it (or about the start control and touch, which give one).
+// that refuses it (or about the start control, touch and frames held from the
+// click, which give one).
 const autoplay = !['start-control', 'sound-off', 'touch', 'frames-held-at-start'].includes(name);
 const server = await serve(resolve(root));
 let status = 0;
