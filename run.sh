@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the demo and runs it from build/, which holds its data/ folder.
 # Arguments go to the demo (./run.sh -w toggles full screen, ./run.sh --scale 3
-# opens a 960x720 window). Without a display, renders the demo to
-# build/ulvenrak.mp4 instead, enlarged by --scale N (default 2).
+# opens a 960x720 window). Without a display, or with one the demo cannot
+# open, renders the demo to build/ulvenrak.mp4 instead, enlarged by --scale N
+# (default 2).
 # ./run.sh --web builds the web page into build-web/ and serves it on
 # http://localhost:8000 until Ctrl-C; ./run.sh --web --no-serve only builds it.
 set -euo pipefail
@@ -29,12 +30,12 @@ if [ $web = 1 ]; then
 fi
 ulv_install $ULV_BUILD_PACKAGES
 ulv_install_sdl
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+
+# The demo as a video, for a machine where no display can show it.
+render_video() {
   ulv_install ffmpeg
   ulv_build_targets ulvenrak-capture ulv_data
-  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo to a video instead." >&2
-  scale=2
-  args=("$@")
+  local scale=2 args=("$@") i
   for ((i = 0; i < ${#args[@]}; i++)); do
     case ${args[i]} in
       --scale) scale=${args[i + 1]:-2} ;;
@@ -45,8 +46,21 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # per cent larger; ulvenrak-capture --preset medium makes the smallest.
   (cd build && ./ulvenrak-capture --video ulvenrak.mp4 --scale "$scale" --preset veryfast)
   echo "The demo is in $(pwd)/build/ulvenrak.mp4" >&2
+}
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo to a video instead." >&2
+  render_video "$@"
   exit 0
 fi
 ulv_build_targets ulvenrak ulv_data
-cd build
-exec ./ulvenrak "$@"
+# Status 3: the display that is set cannot show the demo (no X server
+# answers there, or SDL found only a text-mode driver); the demo has said why.
+status=0
+(cd build && ./ulvenrak "$@") || status=$?
+if [ $status = 3 ]; then
+  echo "No usable display: rendering the demo to a video instead." >&2
+  render_video "$@"
+  exit 0
+fi
+exit $status

@@ -154,7 +154,19 @@ read_outcome read_bounded(const char *path, int fd, size_t limit, bool regular_o
   return result;
 }
 
+bool data_folder_exists() {
+  struct stat st;
+  return stat(data_folder.empty() ? "data" : data_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int32_t readall() {
+  if (!data_folder_exists()) {
+    // One line for the folder rather than one "missing" line per file.
+    const std::string folder = data_folder.empty() ? "data" : data_folder;
+    std::fprintf(stderr, "%s/: no such folder%s\n", folder.c_str(),
+                 data_folder.empty() ? " under the working directory" : "");
+    return data_file_count;
+  }
   int32_t failures = 0;
   for (const data_file &f : data_files) {
     size_t size = 0;

@@ -37,8 +37,14 @@ extern const data_file data_files[data_file_count];
 
 // Loads all eleven files, always trying every one. Returns the number that
 // failed: missing, unreadable, or shorter than their layout needs. Each
-// failure is reported on stderr as one line naming the file and the reason.
+// failure is reported on stderr as one line naming the file and the reason;
+// a folder that does not exist, as one line naming the folder (every file
+// then counts as failed).
 int32_t readall();
+
+// Whether the folder the files are read from exists (data/ under the working
+// directory, or the one data_set_folder gave).
+bool data_folder_exists();
 
 // Reads the files from folder (its own path, e.g. "/usr/share/games/ulvenrak/data")
 // instead of data/ under the working directory; an empty folder restores

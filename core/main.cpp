@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "base/stop_signal.h"
 #include "core/data.h"
 #include "core/frame_loop.h"
 #include "core/options.h"
@@ -25,6 +28,7 @@ constexpr Uint32 start_wait_ms = 5000;
 // Opens the sound device; without one, falls back to SDL's dummy audio
 // driver so that the music clock, and with it the timeline, still runs.
 void open_sound() {
+  sd_audio_subsystem_init();  // a failure shows in mzx_init, which then falls back
   if (mzx_init()) return;
   sd_fall_back_to_dummy("ulvenrak", "cannot open the sound device");
   if (!mzx_init()) std::fprintf(stderr, "ulvenrak: the silent audio driver failed too\n");
@@ -37,8 +41,23 @@ bool wait_first_row() {
   const Uint32 start = SDL_GetTicks();
   for (;;) {
     if (uint32_t(mzx_position()) <= 100) return true;
-    if (SDL_GetTicks() - start > start_wait_ms) return false;
+    if (SDL_GetTicks() - start > start_wait_ms || stop_signal()) return false;
   }
+}
+
+// Opens SDL's video. Returns why no display can show the demo, or "" when
+// one can: none opens (SDL_Init fails, and SDL_ListModes or SDL_SetVideoMode
+// would crash or fail), or SDL found only a text-mode driver, which would
+// draw the demo as characters into the terminal.
+std::string open_video() {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) return SDL_GetError();
+  char name[32] = "";
+  SDL_VideoDriverName(name, sizeof name);
+  if (std::strcmp(name, "aalib") == 0 || std::strcmp(name, "caca") == 0) {
+    SDL_Quit();
+    return std::string("SDL found only its text-mode driver \"") + name + "\"";
+  }
+  return "";
 }
 
 // The heard sound as the frame loop's clock, on a device that is heard.
@@ -81,14 +100,27 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "ulvenrak: %s\n%s", options.error.c_str(), demo_usage);
     return 2;
   }
+  // Ctrl-C and SIGTERM end the run as Escape does; the handlers go in before
+  // SDL_Init so that SDL, which would make them the window manager's close
+  // request (which the demo ignores), keeps them.
+  catch_stop_signals();
+  if (options.verbose) sd_set_verbose(true);
   std::puts("\n ULVENRAK by Vok & Morvellan");
   if (readall() != 0) {
+    if (!data_folder_exists())
+      std::fprintf(stderr, "ulvenrak: run it from the folder that holds data/ (in the project: cd build)\n");
     std::puts("Problem loading datas");
     return 1;
   }
   init_effects();
 
-  SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
+  // mended: SDL_Init's result is checked: without a display the video mode
+  // calls would crash. Video first, then audio, as SDL_Init(AUDIO | VIDEO).
+  if (const std::string why = open_video(); !why.empty()) {
+    std::fprintf(stderr, "ulvenrak: cannot open a display (%s); ulvenrak-capture --video OUT.mp4 renders "
+                 "the demo to a file instead\n", why.c_str());
+    return exit_no_display;
+  }
   open_sound();
   if (!mzx_get(musakki, musakki_size)) {
     // A module the player cannot read would leave the song position at 0
@@ -118,6 +150,10 @@ int main(int argc, char **argv) {
   if (heard_device) mix_clock_us = heard_now_us;
   mzx_start(50);
   if (!wait_first_row()) {
+    if (stop_signal()) {
+      SDL_Quit();
+      end_by_signal(stop_signal());
+    }
     std::fprintf(stderr, "ulvenrak: the music did not start within %u s; no working audio driver\n",
                  unsigned(start_wait_ms / 1000));
     SDL_Quit();
@@ -133,9 +169,10 @@ int main(int argc, char **argv) {
     loop.heard_sample = heard_sample;
     heard_server_start();  // where a PulseAudio server plays the sound, it tells what is heard
   }
-  while (frame_pass(loop)) {
+  while (frame_pass(loop) && !stop_signal()) {
   }
   heard_server_stop();
   SDL_Quit();
+  if (stop_signal()) end_by_signal(stop_signal());
   return 0;
 }

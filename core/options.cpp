@@ -15,10 +15,16 @@ const char demo_usage[] =
     "               the delay in ms, 0..5000, that the sound device adds after the\n"
     "               sound server (also ULVENRAK_AUDIO_LATENCY=MS; default 0): the\n"
     "               picture waits that much longer, to show what is being heard\n"
+    "  --verbose    also show what SDL and the sound libraries say while the sound\n"
+    "               device opens (also ULVENRAK_VERBOSE=1)\n"
     "  -h, --help   this text\n"
     "\n"
     "Full screen without --scale uses the display's 320x240 mode where it has one,\n"
-    "else the whole desktop with the picture enlarged as far as it fits.\n";
+    "else the whole desktop with the picture enlarged as far as it fits.\n"
+    "\n"
+    "Exit status: 0 when the demo ends or is stopped, 1 on an error, 2 for a wrong\n"
+    "command line, 3 when no display can show it (ulvenrak-capture --video renders\n"
+    "it to a file instead); Ctrl-C or SIGTERM ends it as that signal does.\n";
 
 uint32_t video_flags_for(int argc, const char *const *argv) {
   bool fullscreen = false;
@@ -37,7 +43,7 @@ namespace {
 bool is_option(const char *a) {
   return std::strcmp(a, "--scale") == 0 || std::strncmp(a, "--scale=", 8) == 0 ||
          std::strcmp(a, "--audio-latency") == 0 || std::strncmp(a, "--audio-latency=", 16) == 0 ||
-         std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0;
+         std::strcmp(a, "--verbose") == 0 || std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0;
 }
 
 // A whole number 1..max_scale, or 0.
@@ -77,6 +83,8 @@ demo_options parse_demo_options(int argc, const char *const *argv) {
       fullscreen = !fullscreen;
     } else if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
       o.help = true;
+    } else if (std::strcmp(a, "--verbose") == 0) {
+      o.verbose = true;
     } else if (std::strcmp(a, "--scale") == 0 || std::strncmp(a, "--scale=", 8) == 0) {
       const char *value = a[7] == '=' ? a + 8 : (i + 1 < argc ? argv[++i] : nullptr);
       o.scale = parse_scale(value);

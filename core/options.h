@@ -18,16 +18,17 @@ struct demo_options {
   int32_t scale = 0;                    // --scale N, 1..max_scale; 0 when not given
   int32_t audio_latency_ms = -1;        // --audio-latency MS, 0..max_audio_latency_ms; -1 when not given
   bool help = false;                    // -h or --help: print demo_usage, run nothing
+  bool verbose = false;                 // --verbose: the sound libraries' own messages too
   std::string error;                    // not empty: the command line is wrong (says why)
 };
 
-// Without "--scale", "-h" or "--help" among the arguments, the flags are
-// exactly video_flags_for's and everything else is ignored. With one of them
-// the arguments are options: "-w" toggles full screen (as does the name),
+// Without "--scale", "--audio-latency", "--verbose", "-h" or "--help" among
+// the arguments, the flags are exactly video_flags_for's and everything else
+// is ignored. With one of them the arguments are options: "-w" toggles full screen (as does the name),
 // "--scale N" or "--scale=N" sets the scale, "--audio-latency MS" (or
 // "--audio-latency=MS") the delay the sound device adds after the sound
-// server, and anything else
-// is an error.
+// server, "--verbose" keeps the sound libraries' messages on stderr, and
+// anything else is an error.
 demo_options parse_demo_options(int argc, const char *const *argv);
 
 // The output delay the environment variable ULVENRAK_AUDIO_LATENCY gives
@@ -36,6 +37,11 @@ demo_options parse_demo_options(int argc, const char *const *argv);
 int32_t audio_latency_from_env(const char *text);
 
 extern const char demo_usage[];
+
+// The exit status when there is no display to show the demo on (none can be
+// opened, or only SDL's text-mode drivers): a launcher can render the video
+// instead.
+constexpr int exit_no_display = 3;
 
 // The video mode to ask SDL for, and the scale of the picture in it.
 struct video_mode {

@@ -4,6 +4,8 @@
 #include "sound/sdl_device.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,54 @@ void sd_dsp16_stop() {}
 void sd_dsp16_secondhand() {}
 void sd_dsp16_shutdown() { SDL_CloseAudio(); }
 
+int sd_verbose_state = -1;  // -1: not decided yet (read from ULVENRAK_VERBOSE), else 0 or 1
+
+// stderr (descriptor 2) sent to /dev/null for this object's life, unless
+// sd_verbose(); put back as it was when the object ends.
+class quiet_stderr {
+ public:
+  quiet_stderr() {
+    if (sd_verbose()) return;
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) return;
+    std::fflush(stderr);
+    saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0) dup2(null_fd, 2);
+    close(null_fd);
+  }
+  ~quiet_stderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  quiet_stderr(const quiet_stderr &) = delete;
+  quiet_stderr &operator=(const quiet_stderr &) = delete;
+
+ private:
+  int saved_ = -1;  // the original stderr while quiet
+};
+
 }  // namespace
+
+void sd_set_verbose(bool on) { sd_verbose_state = on ? 1 : 0; }
+bool sd_verbose() {
+  if (sd_verbose_state < 0) {
+    const char *v = std::getenv("ULVENRAK_VERBOSE");
+    sd_verbose_state = v && *v && std::strcmp(v, "0") != 0;
+  }
+  return sd_verbose_state == 1;
+}
+
+int sd_audio_subsystem_init() {
+  quiet_stderr quiet;
+  return SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+
+int sd_open_audio(SDL_AudioSpec *desired, SDL_AudioSpec *obtained) {
+  quiet_stderr quiet;
+  return SDL_OpenAudio(desired, obtained);
+}
 
 int sd_dsp16_init(int rate, int, int) {
   sd_dsp16_rate = rate;
@@ -35,7 +84,7 @@ int sd_dsp16_init(int rate, int, int) {
   sd_dsp16_spec.callback = mix_newhand;
   sd_dsp16_spec.userdata = nullptr;
   // No obtained record: SDL converts to the hardware's format itself.
-  if (SDL_OpenAudio(&sd_dsp16_spec, nullptr) < 0) {
+  if (sd_open_audio(&sd_dsp16_spec, nullptr) < 0) {
     sd_errorstr = "SDL audio error";
     return 0;
   }
@@ -54,7 +103,7 @@ bool sd_fall_back_to_dummy(const char *program, const char *what) {
   SDL_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  return sd_audio_subsystem_init() == 0;
 }
 
 bool sd_dsp16_silent() {
@@ -65,5 +114,6 @@ bool sd_dsp16_silent() {
 const SDL_AudioSpec &sd_dsp16_request() { return sd_dsp16_spec; }
 void sd_dsp16_reset() {
   sd_dsp16_rate = 44100;
+  sd_verbose_state = -1;
   sd_dsp16_spec = SDL_AudioSpec{};
 }

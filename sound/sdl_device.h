@@ -21,6 +21,20 @@ bool sd_fall_back_to_dummy(const char *program, const char *what);
 // driver: the callback runs at the device's pace into nowhere).
 bool sd_dsp16_silent();
 
+// Whether SDL's and the sound libraries' own messages (ALSA's "ALSA lib ...
+// Unknown PCM default" lines when there is no sound card, for one) reach
+// stderr while the sound device starts: off unless ULVENRAK_VERBOSE is set
+// to anything but "" or "0", or a program's --verbose turns it on.
+void sd_set_verbose(bool on);
+bool sd_verbose();
+
+// SDL_InitSubSystem(SDL_INIT_AUDIO) and SDL_OpenAudio with stderr sent to
+// /dev/null unless sd_verbose(): the program's own message says what failed
+// (SDL_GetError keeps SDL's reason). Main thread, before any other thread
+// writes to stderr.
+int sd_audio_subsystem_init();
+int sd_open_audio(SDL_AudioSpec *desired, SDL_AudioSpec *obtained);
+
 // The request last handed to SDL_OpenAudio (tests).
 const SDL_AudioSpec &sd_dsp16_request();
 // Program-start state: rate 44100, empty request (tests).

@@ -39,8 +39,9 @@ TEST_P(ReadallTest, counts_failures_and_names_each_file) {
   EXPECT_EQ(readall(), c.failures);
   const std::string err = testing::internal::GetCapturedStderr();
   for (const std::string &line : c.stderr_lines) EXPECT_NE(err.find(line), std::string::npos) << err;
-  // One line per failed file, nothing for the good ones.
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.failures) << err;
+  // One line per failed file, nothing for the good ones; one line in all
+  // for a folder that is not there.
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.no_data_dir ? 1 : c.failures) << err;
   int loaded = 0;
   for (const data_file &f : data_files) loaded += *f.global != nullptr;
   EXPECT_EQ(loaded, data_file_count - c.failures);
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         readall_case{"module_and_dd_missing",
                      {"data/tehas2.mod", "data/dd.raw"}, {}, false, 2,
                      {"data/tehas2.mod: missing", "data/dd.raw: missing"}},
-        readall_case{"no_data_directory", {}, {}, true, 11, {"data/ulvenrak.raw: missing"}},
+        readall_case{"no_data_directory", {}, {}, true, 11,
+                     {"data/: no such folder under the working directory"}},
         readall_case{"animation_one_byte_short", {}, {"data/paa.raw"}, false, 1,
                      {"data/paa.raw: too short: needs 320000 bytes, has 319999"}},
         readall_case{"module_shorter_than_its_patterns", {}, {"data/tehas2.mod"}, false, 1,
@@ -103,7 +105,18 @@ TEST(Readall, reads_another_folder_when_one_is_set_and_data_again_after_reset) {
   data_reset();
   testing::internal::CaptureStderr();
   EXPECT_EQ(readall(), 11);  // no data/ here
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("data/tehas2.mod: missing"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "data/: no such folder under the working directory\n");
+  EXPECT_FALSE(data_folder_exists());
+  data_reset();
+}
+
+TEST(Readall, names_a_set_folder_that_is_not_there_once) {
+  scoped_dir dir;
+  data_set_folder(dir.path() + "/nowhere");
+  EXPECT_FALSE(data_folder_exists());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readall(), data_file_count);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), dir.path() + "/nowhere/: no such folder\n");
   data_reset();
 }
 

@@ -108,6 +108,31 @@ TEST(DemoOptions, audio_latency_takes_whole_ms_up_to_5000) {
   }
 }
 
+TEST(DemoOptions, verbose_is_an_option_that_leaves_the_switches_alone) {
+  const struct {
+    std::vector<const char *> argv;
+    bool verbose;
+    uint32_t flags;
+    bool error;
+  } cases[] = {
+      {{"ulvenrak"}, false, video_flags_window, false},
+      {{"ulvenrak", "--verbose"}, true, video_flags_window, false},
+      {{"ulvenrak", "-w", "--verbose"}, true, video_flags_fullscreen, false},
+      {{"ulvenrakw", "--verbose"}, true, video_flags_fullscreen, false},
+      // Not an option: ignored, as any argument is without one.
+      {{"ulvenrak", "--verbose=1"}, false, video_flags_window, false},
+      {{"ulvenrak", "--verbose", "--loud"}, false, video_flags_window, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.argv.back());
+    const demo_options o = parse_demo_options(int(c.argv.size()), c.argv.data());
+    EXPECT_EQ(!o.error.empty(), c.error) << o.error;
+    if (c.error) continue;
+    EXPECT_EQ(o.verbose, c.verbose);
+    EXPECT_EQ(o.flags, c.flags);
+  }
+}
+
 TEST(DemoOptions, latency_from_the_environment_is_read_as_the_option_is) {
   const struct {
     const char *text;

@@ -124,6 +124,33 @@ done
 run_script DISPLAY=:99 -- run.sh --scale 2 --web
 [ $? -eq 2 ] || fail "run.sh --scale 2 --web: not refused"
 
+# run.sh shows the demo where a display can show it and renders the video
+# where none is set or the demo finds the one set unusable (its status 3);
+# the demo's own status otherwise. Stand-ins for the demo (its status from
+# $STUB_DEMO_STATUS) and the capture record their arguments.
+mkdir -p "$work/proj/build"
+printf '#!/bin/sh\necho "demo $*" >>"$STUB_LOG"\nexit "${STUB_DEMO_STATUS:-0}"\n' >"$work/proj/build/ulvenrak"
+printf '#!/bin/sh\necho "capture $*" >>"$STUB_LOG"\n' >"$work/proj/build/ulvenrak-capture"
+chmod +x "$work/proj/build/ulvenrak" "$work/proj/build/ulvenrak-capture"
+while IFS='|' read -r display demo_status args want_status want_demo want_capture; do
+  what="DISPLAY='$display', the demo's status $demo_status, run.sh $args"
+  # shellcheck disable=SC2086
+  run_script DISPLAY="$display" WAYLAND_DISPLAY= STUB_DEMO_STATUS="$demo_status" -- run.sh $args
+  rc=$?
+  [ $rc -eq "$want_status" ] || fail "$what: status $rc: $(cat "$work/log")"
+  got_demo=$(grep '^demo' "$work/log") got_capture=$(grep '^capture' "$work/log")
+  [ "$got_demo" = "$want_demo" ] || fail "$what: ran '$got_demo', not '$want_demo'"
+  [ "$got_capture" = "$want_capture" ] || fail "$what: ran '$got_capture', not '$want_capture'"
+done <<'CASES'
+|0||0||capture --video ulvenrak.mp4 --scale 2 --preset veryfast
+|0|--scale 3|0||capture --video ulvenrak.mp4 --scale 3 --preset veryfast
+:99|0|-w|0|demo -w|
+:99|3||0|demo |capture --video ulvenrak.mp4 --scale 2 --preset veryfast
+:99|3|--scale 4|0|demo --scale 4|capture --video ulvenrak.mp4 --scale 4 --preset veryfast
+:99|1||1|demo |
+:99|130||130|demo |
+CASES
+
 # test.sh runs the workflows of its parts and installs only what they need:
 # with every part but the plain one left out (by ULV_SKIP, or by the
 # switches ULV_WEB=0, ULV_PACKAGE=0, ULV_SANITIZERS=0 and ULV_FUZZ_SECONDS=0

@@ -169,6 +169,7 @@ std::string temp_wav() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  catch_stop_signals();  // a stop removes the run's files as a failure does
   options o = parse(argc, argv);
   if (!o.video.empty() && !on_path("ffmpeg"))
     fail("--video needs the ffmpeg program, which is not installed; on Debian: sudo apt-get install ffmpeg "
@@ -181,11 +182,16 @@ int main(int argc, char **argv) {
 
   choose_data_folder(o);
   const std::string err = capture_setup();
+  if (!err.empty() && !data_folder_exists())
+    fail(o.data.empty() ? "no data folder: looked for data/ under the working directory and for the installed "
+                          "share/games/ulvenrak/data; pass --data DIR, or run it from the build folder (cd build)"
+                        : "no data folder " + o.data + "; --data takes the folder that holds tehas2.mod");
   if (!err.empty()) fail(err);
 
   capture_sound sound;
   if (!render_sound(sound, demo_end_position, size_t(30) * 60 * capture_fps))
     fail("tehas2.mod: the song does not reach position 2548 within 30 minutes");
+  stop_if_signalled();
 
   if (!o.wav.empty()) {
     const std::string e = write_wav(wav_out->temp(), sound.samples.data(), sound.samples.size());
@@ -247,7 +253,9 @@ int main(int argc, char **argv) {
       for (size_t i = 0; i < sheet_count; i++)
         if (sheet_frame[i] == k) sheet.add(i, sound.positions[k], frames_screen());
     bar.update(k + 1, sound.positions[k]);
+    stop_if_signalled();
   });
+  stop_if_signalled();
 
   if (y4m) y4m->close();
   if (raw) {
@@ -262,6 +270,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "ulvenrak-capture: finishing %s\n", o.video.c_str());
     const bool ok = video->finish();
     std::remove(video_wav.c_str());
+    stop_if_signalled();  // the encoder stopped by the same Ctrl-C
     if (!ok) fail("ffmpeg failed to write " + o.video);
   }
   // Everything is written: the outputs take their names.

@@ -16,7 +16,8 @@ video
 encoder-exits
 folder-vanishes
 disk-full
-data-folder'
+data-folder
+interrupted'
 if [ "${1:-}" = --list ]; then
   echo "$cases"
   exit 0
@@ -149,7 +150,8 @@ STUB
   data-folder)
     # From a folder without data/: --data names the folder of the files and
     # gives the same stream as data/ here; without it, the loading names the
-    # files it misses (a build folder has no installed data beside it).
+    # files it misses; without any data folder, it says where it looked and
+    # what to pass (a build folder has no installed data beside it).
     want=$("$tool" --digest) || fail "--digest from the build folder: status $?"
     here=$PWD
     mkdir "$work/empty" "$work/copy" && cp data/* "$work/copy/" && cd "$work/empty" || fail "set-up"
@@ -159,9 +161,51 @@ STUB
     "$tool" --data ../copy --digest >/dev/null 2>"$work/err"
     [ $? -eq 1 ] && grep -qx '../copy/ukko.raw: missing' "$work/err" || fail "a missing file: $(cat "$work/err")"
     "$tool" --digest >/dev/null 2>"$work/err"
-    [ $? -eq 1 ] && grep -qx 'data/tehas2.mod: missing' "$work/err" || fail "no data: $(cat "$work/err")"
+    [ $? -eq 1 ] && grep -q 'no data folder: looked for data/ under the working directory.*pass --data DIR, or run it from the build folder (cd build)' "$work/err" ||
+      fail "no data: $(cat "$work/err")"
+    [ "$(grep -c missing "$work/err")" = 0 ] || fail "a missing line for each file: $(cat "$work/err")"
+    "$tool" --data ../nowhere --digest >/dev/null 2>"$work/err"
+    [ $? -eq 1 ] && grep -qx 'ulvenrak-capture: no data folder ../nowhere; --data takes the folder that holds tehas2.mod' "$work/err" ||
+      fail "--data naming no folder: $(cat "$work/err")"
     "$tool" --data >/dev/null 2>&1
     [ $? -eq 2 ] || fail "--data without a folder accepted"
+    ;;
+  interrupted)
+    # Ctrl-C (SIGINT) or SIGTERM in the middle of a video: every file the run
+    # made goes (the outputs' temporary names beside them, the sound for the
+    # encoder in TMPDIR), the encoder with them, and the run ends as the
+    # signal does.
+    need_programs ffmpeg pgrep
+    for c in INT:130 TERM:143; do
+      sig=${c%:*} want=${c#*:}
+      rm -rf "$work/out" "$work/tmp" "$work/err.fifo"
+      mkdir "$work/out" "$work/tmp" && mkfifo "$work/err.fifo" || fail "set-up"
+      # The default actions for both signals (a script's background job
+      # starts with SIGINT ignored).
+      TMPDIR=$work/tmp env --default-signal=INT,TERM "$tool" --video "$work/out/a.mp4" --wav "$work/out/a.wav" \
+        --sheet "$work/out/s.png" --preset ultrafast 2>"$work/err.fifo" &
+      pid=$!
+      exec 3<"$work/err.fifo"  # one reader for the whole run
+      # Stopped once a tenth of the frames is encoded: the encoder runs and
+      # every temporary file exists.
+      seen=0
+      while IFS= read -r line; do
+        echo "$line" >>"$work/err"
+        case $line in *" 10 % of the frames"*) seen=1; kill -"$sig" $pid; break ;; esac
+      done <&3
+      cat <&3 >>"$work/err"
+      exec 3<&-
+      wait $pid
+      rc=$?
+      [ $seen = 1 ] || fail "$sig: the run ended before a tenth of its frames: $(cat "$work/err")"
+      [ $rc -eq "$want" ] || fail "$sig: status $rc: $(cat "$work/err")"
+      [ -z "$(ls -A "$work/out")" ] || fail "$sig: left beside the outputs: $(ls -A "$work/out")"
+      [ -z "$(ls -A "$work/tmp")" ] || fail "$sig: left in TMPDIR: $(ls -A "$work/tmp")"
+      ! pgrep -f "$work/out" >/dev/null || fail "$sig: the encoder still runs"
+      grep -q '^ulvenrak-capture: stopped; the files of this run are removed$' "$work/err" ||
+        fail "$sig: no word of the stop: $(cat "$work/err")"
+      rm -f "$work/err"
+    done
     ;;
   *) fail "unknown case $case" ;;
 esac
