@@ -5,14 +5,14 @@
 #include "base/rng.h"
 
 // ---- State -----------------------------------------------------------------
-static uint32_t rng_state[31];  // the last 31 words, as a ring
-static int32_t rng_front = 3;   // ring index of r[i-3]'s successor slot
-static int32_t rng_rear = 0;    // ring index of r[i-31]'s slot
-static bool rng_seeded = false; // false until the first draw or ulv_srand
+static uint32_t rng_state[31];   // the last 31 words, as a ring
+static int32_t rng_front = 3;    // ring index of r[i-3]'s successor slot
+static int32_t rng_rear = 0;     // ring index of r[i-31]'s slot
+static bool rng_seeded = false;  // false until the first draw or ulv_srand
 // ----------------------------------------------------------------------------
 
-static constexpr int32_t rng_deg = 31;     // words of state
-static constexpr int32_t rng_sep = 3;      // distance of the second tap
+static constexpr int32_t rng_deg = 31;       // words of state
+static constexpr int32_t rng_sep = 3;        // distance of the second tap
 static constexpr int32_t rng_discard = 310;  // 10 * rng_deg warm-up results
 
 static uint32_t rng_step() {

@@ -55,7 +55,8 @@ void BM_worst_frame(benchmark::State &state) {
     for (int32_t p : sound.positions) {
       const auto t = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(frames_next(p));
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
       worst = std::max(worst, ms);
       total += ms;
       frames++;

@@ -56,7 +56,8 @@ void BM_memcpy_strips(benchmark::State &state) {
   buffers b;
   for (auto _ : state) {
     for (int row = 0; row < 47; row++)
-      for (int slot = 0; slot < 5; slot++) std::memcpy(&b.b[(140 + row) * 320 + slot * 64], &b.a[row * 448 + slot * 64], 64);
+      for (int slot = 0; slot < 5; slot++)
+        std::memcpy(&b.b[(140 + row) * 320 + slot * 64], &b.a[row * 448 + slot * 64], 64);
     benchmark::ClobberMemory();
   }
   finish(state, 15040);

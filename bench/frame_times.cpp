@@ -37,7 +37,8 @@ int main() {
     frames_next(p);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  report("first minute", std::vector<double>(times.begin(), times.begin() + std::min<size_t>(1500, times.size())));
+  report("first minute",
+         std::vector<double>(times.begin(), times.begin() + std::min<size_t>(1500, times.size())));
   report("whole demo", times);
   return 0;
 }

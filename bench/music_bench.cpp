@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/module_writer.h"
 #include "music/mzx.h"
-#include "music/demo_player.h"
 #include "sound/mixer.h"
 #include "sound/sd.h"
 

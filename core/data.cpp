@@ -12,8 +12,7 @@
 #include <cstring>
 #include <string>
 
-uint8_t *musakki, *dd, *na_eka, *na_toka, *onnettomuus, *paa, *siunaus, *ukko, *ratas, *kooste,
-    *ulvenrak;
+uint8_t *musakki, *dd, *na_eka, *na_toka, *onnettomuus, *paa, *siunaus, *ukko, *ratas, *kooste, *ulvenrak;
 size_t musakki_size;
 // Where the files are read from: empty for data/ under the working directory.
 static std::string data_folder;
@@ -48,24 +47,17 @@ uint8_t *load_file(const data_file &f, size_t *size_out) {
   const read_outcome r = read_bounded(path.c_str(), -1, file_read_limit, true, file_idle_limit_ms, bytes);
   std::string why;
   switch (r.status) {
-    case read_status::ok:
-      break;
+    case read_status::ok: break;
     case read_status::cannot_open:
       why = r.error == ENOENT ? "missing" : std::string("unreadable: ") + std::strerror(r.error);
       break;
-    case read_status::is_directory:
-      why = "unreadable: is a directory";
-      break;
+    case read_status::is_directory: why = "unreadable: is a directory"; break;
     case read_status::not_regular:
-    case read_status::stalled:
-      why = "unreadable: not a regular file";
-      break;
+    case read_status::stalled: why = "unreadable: not a regular file"; break;
     case read_status::too_large:
       why = "too large: more than " + std::to_string(file_read_limit) + " bytes";
       break;
-    case read_status::read_error:
-      why = std::string("unreadable: ") + std::strerror(r.error);
-      break;
+    case read_status::read_error: why = std::string("unreadable: ") + std::strerror(r.error); break;
   }
   if (!why.empty()) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), why.c_str());

@@ -28,9 +28,9 @@ extern size_t musakki_size;
 constexpr int data_file_count = 11;
 
 struct data_file {
-  const char *path;       // "data/NAME", relative to the working directory
-  uint8_t **global;       // where readall() stores the block
-  size_t min_size;        // bytes the layout needs (module: header only)
+  const char *path;  // "data/NAME", relative to the working directory
+  uint8_t **global;  // where readall() stores the block
+  size_t min_size;   // bytes the layout needs (module: header only)
 };
 // The eleven files in loading order.
 extern const data_file data_files[data_file_count];

@@ -5,7 +5,8 @@
 #include "music/mzx.h"
 
 int32_t demo_time_at(int64_t sample) {
-  const int64_t k = sample >= 0 ? sample / frame_samples : -((-sample + frame_samples - 1) / frame_samples);  // floor
+  // rounded toward minus infinity
+  const int64_t k = sample >= 0 ? sample / frame_samples : -((-sample + frame_samples - 1) / frame_samples);
   return int32_t(2 * k + 2);
 }
 
@@ -39,8 +40,7 @@ bool frame_pass(frame_loop &loop) {
   loop.computed = frame_due(state, demo_time);
   if (loop.computed) {
     const double t0 = loop.now_ms ? loop.now_ms() : 0;
-    loop.last_position =
-        loop.heard_sample ? mzx_position_at(frame_first_sample(demo_time)) : mzx_position();
+    loop.last_position = loop.heard_sample ? mzx_position_at(frame_first_sample(demo_time)) : mzx_position();
     compute_frame(state, loop.last_position, demo_time, frame_video_steps(state, demo_time));
     if (loop.now_ms) loop.compute_ms = loop.now_ms() - t0;
   }

@@ -9,25 +9,25 @@
 // What the frame loop keeps from pass to pass.
 struct frame_loop {
   SDL_Surface *screen = nullptr;
-  int32_t scale = 1;           // each screen pixel as scale x scale surface pixels
-  Uint32 start_ticks = 0;      // SDL_GetTicks() when the loop began
+  int32_t scale = 1;       // each screen pixel as scale x scale surface pixels
+  Uint32 start_ticks = 0;  // SDL_GetTicks() when the loop began
   timeline_state state;
-  int32_t last_position = 0;   // song position the last computed frame read
-  bool computed = false;       // whether the last pass computed a frame
+  int32_t last_position = 0;  // song position the last computed frame read
+  bool computed = false;      // whether the last pass computed a frame
   // Optional clock in milliseconds for timing a page's passes; when set, a
   // pass that computes a frame records how long compute_frame took, and
   // every pass how long the conversion and flip took. The native demo sets none.
   double (*now_ms)() = nullptr;
-  double compute_ms = 0;       // compute_frame of the last computed frame
-  double present_ms = 0;       // conversion and flip of the last pass
+  double compute_ms = 0;  // compute_frame of the last computed frame
+  double present_ms = 0;  // conversion and flip of the last pass
   // The heard sound as the clock: the output sample (counted from the song's
   // first, mzx_samples_mixed's count) heard ahead_us microseconds from now.
   // When set, a pass takes demo_time and the song position from the sample
   // heard when its picture reaches the screen; when null, from SDL_GetTicks
   // and the position last mixed (SDL's dummy audio driver: nothing is heard).
   int64_t (*heard_sample)(int32_t ahead_us) = nullptr;
-  int32_t pass_us = 0;         // read of the heard clock to the end of the flip, last computed frame
-  int64_t heard = 0;           // the sample heard_sample gave in the last pass
+  int32_t pass_us = 0;  // read of the heard clock to the end of the flip, last computed frame
+  int64_t heard = 0;    // the sample heard_sample gave in the last pass
 };
 
 // The frame grid of the heard clock, the offline capture's: frame k covers

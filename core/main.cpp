@@ -117,8 +117,10 @@ int main(int argc, char **argv) {
   // mended: SDL_Init's result is checked: without a display the video mode
   // calls would crash. Video first, then audio, as SDL_Init(AUDIO | VIDEO).
   if (const std::string why = open_video(); !why.empty()) {
-    std::fprintf(stderr, "ulvenrak: cannot open a display (%s); ulvenrak-capture --video OUT.mp4 renders "
-                 "the demo to a file instead\n", why.c_str());
+    std::fprintf(stderr,
+                 "ulvenrak: cannot open a display (%s); ulvenrak-capture --video OUT.mp4 renders "
+                 "the demo to a file instead\n",
+                 why.c_str());
     return exit_no_display;
   }
   open_sound();

@@ -89,8 +89,8 @@ demo_options parse_demo_options(int argc, const char *const *argv) {
       const char *value = a[7] == '=' ? a + 8 : (i + 1 < argc ? argv[++i] : nullptr);
       o.scale = parse_scale(value);
       if (o.scale == 0) {
-        o.error = std::string("--scale takes a whole number from 1 to 8, not \"") +
-                  (value ? value : "") + "\"";
+        o.error =
+            std::string("--scale takes a whole number from 1 to 8, not \"") + (value ? value : "") + "\"";
         return o;
       }
     } else if (std::strcmp(a, "--audio-latency") == 0 || std::strncmp(a, "--audio-latency=", 16) == 0) {
@@ -110,8 +110,8 @@ demo_options parse_demo_options(int argc, const char *const *argv) {
   return o;
 }
 
-video_mode choose_video_mode(const demo_options &options, bool display_has_320x240,
-                             int32_t desktop_w, int32_t desktop_h) {
+video_mode choose_video_mode(const demo_options &options, bool display_has_320x240, int32_t desktop_w,
+                             int32_t desktop_h) {
   const bool fullscreen = options.flags == video_flags_fullscreen;
   if (options.scale > 0 || !fullscreen) {
     const int32_t n = std::max(options.scale, int32_t{1});

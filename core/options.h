@@ -8,7 +8,7 @@
 constexpr uint32_t video_flags_window = 0x00000001;      // SDL_HWSURFACE
 constexpr uint32_t video_flags_fullscreen = 0x80000001;  // SDL_HWSURFACE | SDL_FULLSCREEN
 
-constexpr int32_t max_scale = 8;  // largest --scale: 2560x1920
+constexpr int32_t max_scale = 8;                // largest --scale: 2560x1920
 constexpr int32_t max_audio_latency_ms = 5000;  // largest --audio-latency
 
 uint32_t video_flags_for(int argc, const char *const *argv);
@@ -55,5 +55,5 @@ struct video_mode {
 // 320x240 where the display lists that mode, else for the desktop's size
 // (when known and at least 320x240) with the largest whole scale that fits,
 // else for 320x240.
-video_mode choose_video_mode(const demo_options &options, bool display_has_320x240,
-                             int32_t desktop_w, int32_t desktop_h);
+video_mode choose_video_mode(const demo_options &options, bool display_has_320x240, int32_t desktop_w,
+                             int32_t desktop_h);

@@ -44,8 +44,7 @@ void entries_for_target(const screen_target &target, Entry out[256]) {
   mask_bits(target.bmask, bs, bb);
   for (int i = 0; i < 256; i++) {
     const uint32_t e = screen_palette[i];
-    const uint32_t r = rescale(e >> 11, 5, rb), g = rescale((e >> 5) & 63, 6, gb),
-                   b = rescale(e & 31, 5, bb);
+    const uint32_t r = rescale(e >> 11, 5, rb), g = rescale((e >> 5) & 63, 6, gb), b = rescale(e & 31, 5, bb);
     out[i] = Entry((r << rs) | (g << gs) | (b << bs));
   }
 }
@@ -58,8 +57,7 @@ void convert_rows(const uint8_t *src, const screen_target &target, const Pixel p
   const size_t n = size_t(target.scale);
   const size_t row_bytes = screen_width * n * sizeof(Pixel);
   uint8_t *row = static_cast<uint8_t *>(target.pixels) +
-                 (size_t(target.top) + size_t(picture_top) * n) * pitch +
-                 size_t(target.left) * sizeof(Pixel);
+                 (size_t(target.top) + size_t(picture_top) * n) * pitch + size_t(target.left) * sizeof(Pixel);
   for (int y = 0; y < picture_rows; y++, src += screen_width) {
     Pixel *out = reinterpret_cast<Pixel *>(row);
     if (n == 1) {
@@ -89,9 +87,7 @@ void palette_for_target(const screen_target &target, uint16_t out[256]) {
   entries_for_target(target, out);
 }
 
-void palette_for_target(const screen_target &target, uint32_t out[256]) {
-  entries_for_target(target, out);
-}
+void palette_for_target(const screen_target &target, uint32_t out[256]) { entries_for_target(target, out); }
 
 void convert_buffer(const uint8_t *src, const screen_target &target, const uint16_t pal[256]) {
   convert_rows(src, target, pal);

@@ -13,8 +13,8 @@ void make_palette(int32_t slope, int32_t offset);
 // Where and how the picture goes: a surface holding the 320x240 screen,
 // enlarged `scale` times, with its top-left corner at pixel (left, top).
 struct screen_target {
-  void *pixels;        // first byte of the surface's row 0
-  int32_t pitch;       // bytes from one row to the next
+  void *pixels;                  // first byte of the surface's row 0
+  int32_t pitch;                 // bytes from one row to the next
   uint32_t rmask, gmask, bmask;  // the surface's pixel format
   int32_t bytes_per_pixel = 2;   // 2 or 4
   int32_t scale = 1;             // 1..8: each screen pixel is scale x scale pixels

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/data.h"
 #include "base/fp.h"
+#include "core/data.h"
 #include "core/palette.h"
 #include "effects/effects.h"
 
@@ -51,7 +51,9 @@ void compute_frame(timeline_state &s, int32_t p, int32_t t, int32_t video_steps)
 
   if (p < 348) {  // 1: the accident, swinging blur; hard contrast at exactly 200
     draw_video(buf, 1, 0, video_steps);
-    blur(int32_t(fp_add(fp_mul(fp_add(std::sin(fp_mul(0.03, t)), 1.0), 25.0), 10.0)));  // window 10..60; portable: rounded once
+    // window 10..60
+    blur(int32_t(
+        fp_add(fp_mul(fp_add(std::sin(fp_mul(0.03, t)), 1.0), 25.0), 10.0)));  // portable: rounded once
     // Only on a frame computed during row 0 of order 2; a frame rate too low
     // to land on that row skips the switch (kept on purpose).
     if (p == 200) palette_once(s, palette_scene1, 16, 1920);
@@ -87,7 +89,8 @@ void compute_frame(timeline_state &s, int32_t p, int32_t t, int32_t video_steps)
   } else if (p < 1200) {  // 5: plasma under hard contrast, strips from 1001
     palette_once(s, palette_scene5, 16, 1920);
     plasma(buf, t);
-    filter_kokko(buf, 244, int32_t(fp_mul(std::sin(fp_mul(0.04, t)), 6.0)), 2);  // angle -6..6; portable: rounded once
+    // angle -6..6
+    filter_kokko(buf, 244, int32_t(fp_mul(std::sin(fp_mul(0.04, t)), 6.0)), 2);  // portable: rounded once
     if (p >= 1001) stripes_osa(buf, t);
     if (p >= 1148) {
       blur(15);
@@ -102,7 +105,8 @@ void compute_frame(timeline_state &s, int32_t p, int32_t t, int32_t video_steps)
   } else if (p < 1600) {  // 7: the blessing moves only on some rows
     const bool moving = p < 1500 ? (r >= 16 && r <= 39) : (r % 16 < 8);
     draw_video(buf, 5, 0, moving ? video_steps : 0);
-    blur(int32_t(fp_add(fp_mul(std::sin(fp_mul(0.1, t)), 8.0), 9.0)));  // window 1..17; portable: rounded once
+    // window 1..17
+    blur(int32_t(fp_add(fp_mul(std::sin(fp_mul(0.1, t)), 8.0), 9.0)));  // portable: rounded once
     s.gear_time_base = t;  // the gear clocks start from about 0 in scene 8
     s.gear_swing_base = t;
     shown_buffer = buf2;

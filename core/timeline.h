@@ -14,15 +14,15 @@ extern uint8_t *shown_buffer;
 
 // Timeline state that lives for the whole run (never reset by a scene).
 struct timeline_state {
-  int32_t last_frame_time = 0;   // demo_time of the last computed frame, 20 ms units
-  int32_t video_mode = 0;        // mode for draw_video in scenes 3, 4 and 9
-  bool reverse_latch = false;    // scene 4: one reversal per qualifying row
-  bool palette_done[4] = {};     // the switches of scenes 1, 3, 5 and 6
-  int32_t gear_time_base = 0;    // origin of the gears' drop clock
-  int32_t gear_swing_base = 0;   // origin of the gears' swinging turn clock
-  int32_t gear_swing_turn = 0;   // turning point of the swinging clock
-  bool gear_jump_pending = true; // the one jump back of the drop clock
-  bool quit_requested = false;   // set by scene 11 (and by stop events)
+  int32_t last_frame_time = 0;    // demo_time of the last computed frame, 20 ms units
+  int32_t video_mode = 0;         // mode for draw_video in scenes 3, 4 and 9
+  bool reverse_latch = false;     // scene 4: one reversal per qualifying row
+  bool palette_done[4] = {};      // the switches of scenes 1, 3, 5 and 6
+  int32_t gear_time_base = 0;     // origin of the gears' drop clock
+  int32_t gear_swing_base = 0;    // origin of the gears' swinging turn clock
+  int32_t gear_swing_turn = 0;    // turning point of the swinging clock
+  bool gear_jump_pending = true;  // the one jump back of the drop clock
+  bool quit_requested = false;    // set by scene 11 (and by stop events)
   // The gears' two time arguments of the last gear frame (for tools and tests).
   int32_t gear_drop_time = 0;
   int32_t gear_turn_time = 0;

@@ -14,14 +14,14 @@ void mosaic(const uint8_t *src, uint8_t *dst);
 
 // Horizontal box blur (maf.cpp).
 void init_maf();
-void horiz_maf(const uint8_t *src, uint8_t *dst, int32_t src_x, int32_t src_y, int32_t dst_x,
-               int32_t dst_y, int32_t width, int32_t rows, int32_t pitch, int32_t window);
+void horiz_maf(const uint8_t *src, uint8_t *dst, int32_t src_x, int32_t src_y, int32_t dst_x, int32_t dst_y,
+               int32_t width, int32_t rows, int32_t pitch, int32_t window);
 
 // Feedback rotozoom filter (filter.cpp).
 void init_filter();
 void filter_kokko(uint8_t *frame, int32_t zoom, int32_t angle, int32_t blend);
-void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int32_t scale_x,
-              int32_t scale_y, int32_t angle);
+void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int32_t scale_x, int32_t scale_y,
+              int32_t angle);
 void filter_reset();  // feedback buffer cleared on the next call (tests)
 // frame[i] = blend of previous[i] (p) and frame[i] (n) for i < count: blend 0
 // n/5 + p*90/100 limited to 255, blend 1 p/2 + n/2, any other n/10 +

@@ -20,9 +20,9 @@
 static uint8_t kerto_taulu1[65536];
 static uint8_t kerto_taulu2[65536];
 static uint8_t kerto_taulu3[65536];
-static int32_t kertaa_320[256];     // k*320: byte offset of row k
+static int32_t kertaa_320[256];      // k*320: byte offset of row k
 static uint8_t feedback_buf[61440];  // transformed previous result, 320x192
-static int filter_needs_init = 1;   // 1 until the first filter_kokko call
+static int filter_needs_init = 1;    // 1 until the first filter_kokko call
 // ----------------------------------------------------------------------------
 
 static constexpr double half_degree = 0.008726646259971648;  // pi/360
@@ -93,7 +93,7 @@ int32_t blend_sse2(uint8_t *frame, const uint8_t *previous, int32_t count) {
 void filter_blend(uint8_t *frame, const uint8_t *previous, int32_t count, int32_t blend) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  i = blend == 0 ? blend_sse2<0>(frame, previous, count)
+  i = blend == 0   ? blend_sse2<0>(frame, previous, count)
       : blend == 1 ? blend_sse2<1>(frame, previous, count)
                    : blend_sse2<2>(frame, previous, count);
 #endif
@@ -136,8 +136,8 @@ static void copy_inside(uint8_t *d, const uint8_t *src, int64_t y64, int64_t x64
     alignas(16) int32_t at[4];
     for (; j + 4 <= to; j += 4) {
       const __m128i row = _mm_srai_epi32(yv, 8);
-      const __m128i i = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(row, 8), _mm_slli_epi32(row, 6)),
-                                      _mm_srai_epi32(xv, 8));
+      const __m128i i =
+          _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(row, 8), _mm_slli_epi32(row, 6)), _mm_srai_epi32(xv, 8));
       _mm_store_si128(reinterpret_cast<__m128i *>(at), i);
       d[j] = src[at[0]];
       d[j + 1] = src[at[1]];
@@ -153,17 +153,22 @@ static void copy_inside(uint8_t *d, const uint8_t *src, int64_t y64, int64_t x64
   for (; j < to; j++, y64 += dyc, x64 += dxc) d[j] = src[kertaa_320[y64 >> 8] + (x64 >> 8)];
 }
 
-void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int32_t scale_x,
-              int32_t scale_y, int32_t angle) {
+void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int32_t scale_x, int32_t scale_y,
+              int32_t angle) {
   if (width <= 0 || rows <= 0) return;
   // Steps in 8.8 fixed point (1/256 source pixel per output pixel), each the
   // double product truncated toward zero. 64-bit so that no zoom overflows.
   // Every product rounded once (base/fp.h); 2 * angle is exact.
   const double theta = fp_mul(2.0 * angle, half_degree);  // portable: rounded once
-  const int64_t dxc = static_cast<int64_t>(fp_mul(scale_x, std::cos(theta)));  // along a row, x; portable: rounded once
-  const int64_t dyc = static_cast<int64_t>(fp_mul(scale_y, std::sin(fp_mul(2.0 * angle, -half_degree))));  // along a row, y; portable: rounded once
-  const int64_t dxr = static_cast<int64_t>(fp_mul(scale_x, std::sin(theta)));  // down, x; portable: rounded once
-  const int64_t dyr = static_cast<int64_t>(fp_mul(scale_y, std::cos(theta)));  // down, y; portable: rounded once
+  // along a row, x
+  const int64_t dxc = static_cast<int64_t>(fp_mul(scale_x, std::cos(theta)));  // portable: rounded once
+  // along a row, y
+  const int64_t dyc = static_cast<int64_t>(
+      fp_mul(scale_y, std::sin(fp_mul(2.0 * angle, -half_degree))));  // portable: rounded once
+  // down, x
+  const int64_t dxr = static_cast<int64_t>(fp_mul(scale_x, std::sin(theta)));  // portable: rounded once
+  // down, y
+  const int64_t dyr = static_cast<int64_t>(fp_mul(scale_y, std::cos(theta)));  // portable: rounded once
   // Output (160, 120) samples source (160, 120): row 120, not the middle row
   // 96, so the trails swell from a point below the centre (kept on purpose).
   int64_t row_y = 120 * 256 - 120 * dyr - 160 * dyc;  // 8.8 source row: 30720 is row 120

@@ -17,8 +17,8 @@ void init_maf() {
   }
 }
 
-void horiz_maf(const uint8_t *src, uint8_t *dst, int32_t src_x, int32_t src_y, int32_t dst_x,
-               int32_t dst_y, int32_t width, int32_t rows, int32_t pitch, int32_t window) {
+void horiz_maf(const uint8_t *src, uint8_t *dst, int32_t src_x, int32_t src_y, int32_t dst_x, int32_t dst_y,
+               int32_t width, int32_t rows, int32_t pitch, int32_t window) {
   if (width <= 0 || rows <= 0) return;
   // Clamped into 0..min(639, width): a wider window would read past the
   // table or the row.
@@ -34,7 +34,7 @@ void horiz_maf(const uint8_t *src, uint8_t *dst, int32_t src_x, int32_t src_y, i
     int32_t sum = 0;
     int32_t x = 0;
     for (int32_t k = 0; k < h; k++) sum += q[s[k]];  // preload
-    for (; x < w - h; x++) {                          // growing: left end inside the row
+    for (; x < w - h; x++) {                         // growing: left end inside the row
       sum += q[s[x + h]];
       d[x] = static_cast<uint8_t>(sum);
     }

@@ -30,14 +30,15 @@ void init_pallot() {
     for (int32_t k = 0; k < 16; k++) {
       // Single precision at each named step; the order of the sums matters.
       // Each step rounded once, on x87 too (base/fp.h).
-      const float w = fp_float(fp_add(1.1, fp_mul(0.1, a)));  // portable: rounded once
+      const float w = fp_float(fp_add(1.1, fp_mul(0.1, a)));                  // portable: rounded once
       const float h = fp_float(static_cast<float>(16 - k) * (w * -0.0625f));  // portable: w / 16 is exact
       uint8_t *sprite = balls + (16 * a + k) * 64;
       for (int32_t r = 0; r < 8; r++) {
         for (int32_t q = 0; q < 8; q++) {
           const int32_t d2 = (q - 4) * (q - 4) + (r - 4) * (r - 4);
           const float sd = fp_float(fp_sqrt(d2));  // portable: rounded once
-          const float v = fp_float(fp_float(w + sd * -0.25f) + h) * 256.0f;  // portable: sd / 4 and x 256 are exact
+          const float v =
+              fp_float(fp_float(w + sd * -0.25f) + h) * 256.0f;  // portable: sd / 4 and x 256 are exact
           int32_t value = static_cast<int32_t>(static_cast<double>(v) * 2.0);  // toward zero
           if (value < 0) value = 0;
           if (value > 255) value = 255;
@@ -58,7 +59,8 @@ pallot_layer pallot_layer_at(int32_t letter_time, bool leading) {
   l.glyph = leading ? (t / 1024 + 1) % 8 : (t / 1024) % 8;
   const int32_t f = 1023 - l.phase;  // 1..1023
   // Glyph pixels per cell in 1/256: 46..358, two sine periods per cycle.
-  l.scale = static_cast<int32_t>(fp_add(fp_mul(156.0, std::sin(fp_mul(f, 0.01227184630308513))), 202.0));  // portable: base/fp.h
+  l.scale = static_cast<int32_t>(
+      fp_add(fp_mul(156.0, std::sin(fp_mul(f, 0.01227184630308513))), 202.0));  // portable: base/fp.h
   if (f < 384)
     l.bright = (f * 256) / 384;  // fading in
   else if (f < 640)

@@ -24,9 +24,15 @@ void plasma(uint8_t *frame, int32_t time) {
   const double t = time;
   // Index steps in 8.8 (1/256 table entry).
   // Every operation rounded once (base/fp.h).
-  const uint32_t ga = static_cast<uint32_t>(fp_mul(fp_add(std::sin(fp_mul(t, 0.02)), 1.0), 410.0));  // first index, per cell; portable: rounded once
-  const uint32_t ra = static_cast<uint32_t>(fp_mul(fp_add(std::sin(fp_mul(t, 0.05)), 1.0), 228.0));  // first index, per cell row; portable: rounded once
-  const uint32_t gb = static_cast<uint32_t>(fp_mul(fp_add(std::sin(fp_mul(t, 0.05)), 1.0), 22.0));   // second index, per cell; portable: rounded once
+  // first index, per cell
+  const uint32_t ga =
+      static_cast<uint32_t>(fp_mul(fp_add(std::sin(fp_mul(t, 0.02)), 1.0), 410.0));  // portable: rounded once
+  // first index, per cell row
+  const uint32_t ra =
+      static_cast<uint32_t>(fp_mul(fp_add(std::sin(fp_mul(t, 0.05)), 1.0), 228.0));  // portable: rounded once
+  // second index, per cell
+  const uint32_t gb =
+      static_cast<uint32_t>(fp_mul(fp_add(std::sin(fp_mul(t, 0.05)), 1.0), 22.0));  // portable: rounded once
   // Accumulators in 8.8, unsigned so that a long run wraps instead of
   // overflowing; only bits 8..15 are used.
   const uint32_t ut = static_cast<uint32_t>(time);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/data.h"
 #include "base/fp.h"
+#include "core/data.h"
 #include "effects/effects.h"
 
 // ---- State -----------------------------------------------------------------
@@ -15,7 +15,7 @@
 static uint8_t mask[64 * 64];
 // ----------------------------------------------------------------------------
 
-static constexpr double quarter_turn = 1.5707963267948966;  // pi/2
+static constexpr double quarter_turn = 1.5707963267948966;   // pi/2
 static constexpr double angle_offset = 0.15707963267948966;  // pi/20
 
 void ratas_init() {
@@ -31,9 +31,9 @@ static void ratas_disc(uint8_t *frame, int32_t x, int32_t y, double turn) {
   // Texels that the box's top-left and top-right corners sample: a square of
   // half-diagonal 180 texels around (128, 128), each a double rounded to
   // single precision. Every operation rounds once (base/fp.h), on x87 too.
-  const double back = fp_sub(turn, quarter_turn);  // portable: rounded once
-  const float cu = fp_float(fp_add(fp_mul(std::cos(turn), 180.0), 128.0));  // portable: each step rounded
-  const float sv = fp_float(fp_add(fp_mul(std::sin(turn), 180.0), 128.0));  // portable: each step rounded
+  const double back = fp_sub(turn, quarter_turn);                            // portable: rounded once
+  const float cu = fp_float(fp_add(fp_mul(std::cos(turn), 180.0), 128.0));   // portable: each step rounded
+  const float sv = fp_float(fp_add(fp_mul(std::sin(turn), 180.0), 128.0));   // portable: each step rounded
   const float cu2 = fp_float(fp_add(fp_mul(std::cos(back), 180.0), 128.0));  // portable: each step rounded
   const float sv2 = fp_float(fp_add(fp_mul(std::sin(back), 180.0), 128.0));  // portable: each step rounded
   // 16.16 texel steps per box pixel: the corner-to-corner difference (texels
@@ -41,15 +41,19 @@ static void ratas_disc(uint8_t *frame, int32_t x, int32_t y, double turn) {
   // precision, products in double (exact: 24 by at most 16 significant
   // bits), truncated toward zero. Each difference is rounded to a float
   // before the product, as every machine but x87 does by itself.
-  const int32_t du = static_cast<int32_t>(static_cast<double>(fp_float(cu2 - cu)) * 1024.0);  // along a row; portable: rounded once
-  const int32_t dv = static_cast<int32_t>(static_cast<double>(fp_float(sv2 - sv)) * 1024.0);  // portable: rounded once
+  // along a row
+  const int32_t du =
+      static_cast<int32_t>(static_cast<double>(fp_float(cu2 - cu)) * 1024.0);  // portable: rounded once
+  const int32_t dv =
+      static_cast<int32_t>(static_cast<double>(fp_float(sv2 - sv)) * 1024.0);  // portable: rounded once
   // Down a column the factor is 1023.984375 (65535/64), not 1024, kept on
   // purpose: 64 rows step one 65536th short of the full side.
   const float cu_side = fp_float(fp_float(256.0f - cu2) - cu);  // portable: two float steps, each rounded
   const float sv_side = fp_float(fp_float(256.0f - sv2) - sv);  // portable: two float steps, each rounded
   const int32_t eu = static_cast<int32_t>(static_cast<double>(cu_side) * 1023.984375);
   const int32_t ev = static_cast<int32_t>(static_cast<double>(sv_side) * 1023.984375);
-  const int32_t ua = static_cast<int32_t>(cu * 65536.0f);  // 16.16 start, single precision (exact: a power of two)
+  // 16.16 start, single precision (exact: a power of two)
+  const int32_t ua = static_cast<int32_t>(cu * 65536.0f);
   const int32_t va = static_cast<int32_t>(sv * 65536.0f);
 
   const uint8_t *texture = ratas;
@@ -86,17 +90,22 @@ struct gear {
 static double gear_angle(int32_t k, double t) {
   // Every product and sum rounded once (base/fp.h).
   switch (k) {
-    case 0: return fp_mul(t, 0.02);  // portable: rounded once
+    case 0: return fp_mul(t, 0.02);                         // portable: rounded once
     case 1: return fp_add(fp_mul(t, -0.02), angle_offset);  // portable: rounded once
-    case 2: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 1.2566370614359172);  // portable: rounded once
-    case 3: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 2.5132741228718345);  // portable: rounded once
-    case 4: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 3.7699111843077517);  // portable: rounded once
-    case 5: return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 5.026548245743669);  // portable: rounded once
-    case 6: return fp_add(fp_mul(t, 0.02), angle_offset);  // portable: rounded once
-    case 7: return fp_sub(fp_mul(t, 0.02), 1.0995574287564276);  // portable: rounded once
-    case 8: return fp_sub(fp_mul(t, 0.02), 2.356194490192345);  // portable: rounded once
-    case 9: return fp_sub(fp_mul(t, 0.02), 3.612831551628262);  // portable: rounded once
-    default: return fp_sub(fp_add(fp_mul(t, 0.02), angle_offset), 5.026548245743669);  // portable: rounded once
+    case 2:
+      return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 1.2566370614359172);  // portable: rounded once
+    case 3:
+      return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 2.5132741228718345);  // portable: rounded once
+    case 4:
+      return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 3.7699111843077517);  // portable: rounded once
+    case 5:
+      return fp_add(fp_add(fp_mul(t, -0.02), angle_offset), 5.026548245743669);  // portable: rounded once
+    case 6: return fp_add(fp_mul(t, 0.02), angle_offset);                        // portable: rounded once
+    case 7: return fp_sub(fp_mul(t, 0.02), 1.0995574287564276);                  // portable: rounded once
+    case 8: return fp_sub(fp_mul(t, 0.02), 2.356194490192345);                   // portable: rounded once
+    case 9: return fp_sub(fp_mul(t, 0.02), 3.612831551628262);                   // portable: rounded once
+    default:
+      return fp_sub(fp_add(fp_mul(t, 0.02), angle_offset), 5.026548245743669);  // portable: rounded once
   }
 }
 
@@ -121,8 +130,9 @@ int32_t ratas_row(int32_t gear_index, int32_t drop_time) {
   const double d = static_cast<double>(drop_time - g.start);
   // Damped bounce: starts at y0 + a, swings around y0 and settles on it.
   // Every operation rounded once before the truncation (base/fp.h).
-  const double swing = fp_div(fp_mul(std::cos(fp_mul(d, 0.05)), g.a), fp_add(fp_mul(d, 0.5), 1.0));  // portable: rounded once
-  return static_cast<int32_t>(fp_add(swing, g.y0));  // portable: rounded once
+  const double swing =
+      fp_div(fp_mul(std::cos(fp_mul(d, 0.05)), g.a), fp_add(fp_mul(d, 0.5), 1.0));  // portable: rounded once
+  return static_cast<int32_t>(fp_add(swing, g.y0));                                 // portable: rounded once
 }
 
 void ratas_osa(uint8_t *frame, int32_t drop_time, int32_t turn_time) {

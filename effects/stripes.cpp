@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/data.h"
 #include "base/fp.h"
 #include "base/rng.h"
+#include "core/data.h"
 #include "effects/effects.h"
 
 // ---- State -----------------------------------------------------------------
@@ -46,7 +46,8 @@ void stripes_osa(uint8_t *frame, int32_t time) {
 
   // Top row 110..170, period about 400 time units. Rows past 191 land in the
   // unshown rows of the work buffer (up to row 216).
-  const int32_t top = static_cast<int32_t>(fp_add(140.0, fp_mul(30.0, std::sin(fp_mul(time, 0.0157075)))));  // portable: base/fp.h
+  const int32_t top = static_cast<int32_t>(
+      fp_add(140.0, fp_mul(30.0, std::sin(fp_mul(time, 0.0157075)))));  // portable: base/fp.h
   const uint8_t *sheet = kooste;
   for (int32_t i = 0; i < 5; i++) {
     const int32_t x = static_cast<int32_t>((int64_t{time} + tile_w * i) % 320);

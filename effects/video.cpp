@@ -12,9 +12,9 @@
 // call time, so the pointers are valid whenever readall() (or a test) set them.
 static uint8_t **const video_data[7] = {&dd, &onnettomuus, &na_eka, &na_toka, &paa, &siunaus, &ukko};
 static const int32_t video_frames[7] = {80, 80, 40, 40, 40, 40, 40};  // frames in the file
-static const int32_t video_speed[7] = {1, 1, 1, 1, 1, 1, 1};         // frames per step
-static int32_t video_direction[7] = {1, 1, 1, 1, 1, 1, 1};           // +1 forward, -1 backward
-static int32_t video_position[7];  // frame shown last, 0..video_frames-1
+static const int32_t video_speed[7] = {1, 1, 1, 1, 1, 1, 1};          // frames per step
+static int32_t video_direction[7] = {1, 1, 1, 1, 1, 1, 1};            // +1 forward, -1 backward
+static int32_t video_position[7];                                     // frame shown last, 0..video_frames-1
 // 256 entries of 8 bytes: byte k of entry b is 255 when bit k of b is set.
 // Made on the first draw and kept for the whole run.
 static uint8_t *bit_expand_table;

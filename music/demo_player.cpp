@@ -22,8 +22,8 @@ int32_t pt_vbtempo;                // speed, ticks per row; 0 stops the row timi
 int32_t pt_bpmtempo = 125;         // tempo value of Fxx >= 32
 int32_t pt_firstline;              // start row of the next order position (Dxy)
 
-int32_t pt_cursample[32], pt_curvol[32], pt_curperiod[32], pt_curtarget[32], pt_curnote[32],
-    pt_curfine[32], pt_pan[32], pt_pattdelay[32];
+int32_t pt_cursample[32], pt_curvol[32], pt_curperiod[32], pt_curtarget[32], pt_curnote[32], pt_curfine[32],
+    pt_pan[32], pt_pattdelay[32];
 // Panning nibble per channel, 7 9 9 7 repeated; E8y rewrites it, pt_init
 // does not restore it.
 uint8_t pt_defaultpan[32] = {7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
@@ -36,8 +36,8 @@ int32_t pt_linerow = -1;    // and its row 0..63 (unlike pt_songpos and
                             // pt_rowcount, not rewritten by B, D and E6y)
 uint32_t pt_rowserial;      // rows entered since program start (wraps)
 
-int32_t pt_tporta[32];                    // tone-portamento speed (period units per tick)
-int32_t pt_glissando[32];                 // E3y: non-zero rounds 3xx to notes
+int32_t pt_tporta[32];                          // tone-portamento speed (period units per tick)
+int32_t pt_glissando[32];                       // E3y: non-zero rounds 3xx to notes
 int32_t pt_vibc[32], pt_vibd[32], pt_vibs[32];  // vibrato position 0..63, depth, speed
 int32_t pt_trmc[32], pt_trmd[32], pt_trms[32];  // tremolo position 0..63, 2 x depth, speed
 int32_t pt_pattloopstart[32], pt_pattloop[32];  // E6y start row and counter
@@ -65,8 +65,8 @@ constexpr int16_t pt_squaretable[64] = {
 int16_t pt_ramptable[64];  // 255 - 8k: 255 down to -249
 int16_t pt_randtable[64];  // (ulv_rand() mod 511) - 256: -256..254
 const int16_t *const pt_waveforms[4] = {pt_sinetable, pt_ramptable, pt_squaretable, pt_randtable};
-const int16_t *pt_vibratotable = pt_sinetable;   // shared by every channel
-const int16_t *pt_tremolotable = pt_sinetable;   // shared by every channel
+const int16_t *pt_vibratotable = pt_sinetable;  // shared by every channel
+const int16_t *pt_tremolotable = pt_sinetable;  // shared by every channel
 
 constexpr uint8_t pt_defaultpan_start[4] = {7, 9, 9, 7};
 
@@ -313,8 +313,7 @@ void other_tick(int i, int effect, int par, int note) {
       if (pt_vbcount == y || (pt_vbcount == pt_vbtempo - 1 && y >= pt_vbtempo)) sd_setvolume(0);
       break;
     case 0xED:  // note delay: start the held-back note at tick y
-      if (note < pt_notes &&
-          (pt_vbcount == y || (pt_vbcount == pt_vbtempo - 1 && y >= pt_vbtempo))) {
+      if (note < pt_notes && (pt_vbcount == y || (pt_vbcount == pt_vbtempo - 1 && y >= pt_vbtempo))) {
         pt_curnote[i] = note;
         restart_note(i, note);
       }
@@ -450,9 +449,9 @@ int pt_play() {
 }
 
 void pt_publish_position() {
-  pt_position.store(pt_songpos.load(std::memory_order_relaxed) * 100 +
-                        pt_rowcount.load(std::memory_order_relaxed),
-                    std::memory_order_relaxed);
+  pt_position.store(
+      pt_songpos.load(std::memory_order_relaxed) * 100 + pt_rowcount.load(std::memory_order_relaxed),
+      std::memory_order_relaxed);
 }
 
 uint32_t pt_rows_started() { return pt_rowserial; }
@@ -492,4 +491,3 @@ void pt_reset() {
     pt_defaultpan[i] = pt_defaultpan_start[i & 3];
   }
 }
-

@@ -38,21 +38,21 @@ extern std::atomic<int32_t> pt_position;
 // Stores pt_songpos x 100 + pt_rowcount into pt_position. Writer only.
 void pt_publish_position();
 
-extern int32_t pt_vbcount;   // tick within the row, 0 = first tick
-extern int32_t pt_vbtempo;   // speed, ticks per row
-extern int32_t pt_bpmtempo;  // tempo value of Fxx >= 32, 32..255
-extern int32_t pt_firstline; // row the next order position starts at
+extern int32_t pt_vbcount;    // tick within the row, 0 = first tick
+extern int32_t pt_vbtempo;    // speed, ticks per row
+extern int32_t pt_bpmtempo;   // tempo value of Fxx >= 32, 32..255
+extern int32_t pt_firstline;  // row the next order position starts at
 
 // Per-channel state, indexed by channel 0..31.
-extern int32_t pt_cursample[32];  // sample last given, 0..31
-extern int32_t pt_curvol[32];     // volume 0..64 (up to 255 after Cxx)
-extern int32_t pt_curperiod[32];  // Amiga period, moved by slides
-extern int32_t pt_curtarget[32];  // tone-portamento target period
-extern int32_t pt_curnote[32];    // note index 0..83 of the last note started
-extern int32_t pt_curfine[32];    // finetune row 0..15
-extern int32_t pt_pan[32];        // panning value 0..255
-extern int32_t pt_pattdelay[32];  // pattern-delay counter (EEy)
-extern uint8_t pt_defaultpan[32]; // panning nibble per channel (7, 9, 9, 7, ...)
+extern int32_t pt_cursample[32];   // sample last given, 0..31
+extern int32_t pt_curvol[32];      // volume 0..64 (up to 255 after Cxx)
+extern int32_t pt_curperiod[32];   // Amiga period, moved by slides
+extern int32_t pt_curtarget[32];   // tone-portamento target period
+extern int32_t pt_curnote[32];     // note index 0..83 of the last note started
+extern int32_t pt_curfine[32];     // finetune row 0..15
+extern int32_t pt_pan[32];         // panning value 0..255
+extern int32_t pt_pattdelay[32];   // pattern-delay counter (EEy)
+extern uint8_t pt_defaultpan[32];  // panning nibble per channel (7, 9, 9, 7, ...)
 
 // Resets the player for the module pt_takemod loaded: order position -1,
 // row 63, speed 6, tempo 125, tick 5, so the first pt_play starts row 0 of

@@ -30,8 +30,9 @@ void heard_clock::add(const mzx_block *blocks, int count) {
     next_first = int64_t(b.first_sample) + b.samples;
     // A callback within half a block's time of the last one did not wait
     // for room: still the burst.
-    const bool waited = next_first > b.samples &&
-                        int64_t(int32_t(b.end_us - last_end_us)) * output_rate * 2 >= int64_t(b.samples) * micro;
+    const bool waited =
+        next_first > b.samples &&
+        int64_t(int32_t(b.end_us - last_end_us)) * output_rate * 2 >= int64_t(b.samples) * micro;
     if (waited) paced = true;
     if (!paced) depth = next_first;
     last_end_us = b.end_us;
@@ -60,7 +61,8 @@ int64_t heard_clock::estimate(uint32_t now_us, uint32_t mixed) {
   anchor_us = now_us;
   int64_t least = lower;
   const int64_t word_age_us = int64_t(int32_t(now_us - word_us));
-  if (has_word && word_age_us < word_life_us && word_age_us > -word_life_us) least = word * micro + word_age_us * output_rate;
+  if (has_word && word_age_us < word_life_us && word_age_us > -word_life_us)
+    least = word * micro + word_age_us * output_rate;
   const int64_t closer = least < anchor ? least : anchor;
   int64_t heard = whole_samples(closer - int64_t(delay_us) * output_rate);
   if (heard > int64_t(mixed)) heard = int64_t(mixed);

@@ -36,19 +36,19 @@
 #include "music/mzx.h"
 
 struct heard_clock {
-  int32_t delay_us = 0;        // the device's delay after the queue, microseconds
-  bool anchored = false;       // a block has been seen
-  int64_t anchor = 0;          // bound on the samples heard at anchor_us, in 1/1000000 samples
-  uint32_t anchor_us = 0;      // microseconds (wrapping), the blocks' clock
-  int64_t lower = INT64_MIN;   // least samples heard at anchor_us, in 1/1000000 samples
-  int64_t depth = 0;           // the queue's depth in samples: the start-up burst
-  bool paced = false;          // a callback has waited for room: the burst is over
-  uint32_t last_end_us = 0;    // end_us of the newest block added
-  int64_t next_first = 0;      // first_sample of the next block not yet added
-  int64_t last = INT64_MIN;    // the last sample given: never steps back
-  bool has_word = false;       // the sound server has told what is heard
-  int64_t word = 0;            // samples heard at word_us, by the server's word
-  uint32_t word_us = 0;        // microseconds, the blocks' clock
+  int32_t delay_us = 0;       // the device's delay after the queue, microseconds
+  bool anchored = false;      // a block has been seen
+  int64_t anchor = 0;         // bound on the samples heard at anchor_us, in 1/1000000 samples
+  uint32_t anchor_us = 0;     // microseconds (wrapping), the blocks' clock
+  int64_t lower = INT64_MIN;  // least samples heard at anchor_us, in 1/1000000 samples
+  int64_t depth = 0;          // the queue's depth in samples: the start-up burst
+  bool paced = false;         // a callback has waited for room: the burst is over
+  uint32_t last_end_us = 0;   // end_us of the newest block added
+  int64_t next_first = 0;     // first_sample of the next block not yet added
+  int64_t last = INT64_MIN;   // the last sample given: never steps back
+  bool has_word = false;      // the sound server has told what is heard
+  int64_t word = 0;           // samples heard at word_us, by the server's word
+  uint32_t word_us = 0;       // microseconds, the blocks' clock
 
   // The server's word: `heard` samples had been heard at at_us. A newer word
   // replaces the last; a word older than word_life_us is not used.

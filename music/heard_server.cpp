@@ -93,7 +93,8 @@ void on_sink_input(pa_context *, const pa_sink_input_info *info, int eol, void *
   }
   const uint32_t answered_us = heard_now_us(), mixed_answered = mzx_samples_mixed();
   server_word w;
-  if (a.found && heard_server_word(a.sent_us, a.mixed_sent, answered_us, mixed_answered, a.latency_us, w)) keep(w);
+  if (a.found && heard_server_word(a.sent_us, a.mixed_sent, answered_us, mixed_answered, a.latency_us, w))
+    keep(w);
 }
 
 void on_timer(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *data) {

@@ -109,14 +109,14 @@ const uint16_t (&pt_periods)[16][85] = pt_period_table.p;
 
 // ---- Song tables (index 0 of the per-sample tables stays 0) ------------------
 int32_t pt_slen[32], pt_svol[32], pt_loops[32], pt_loope[32];  // bytes; volume 0..64
-uint8_t pt_finetune[32];        // 0..15, row of pt_periods
-uint8_t pt_songlen;             // order positions played, 0..128
-int32_t pt_repstart;            // order position after the last, 0..126
-uint8_t pt_order[128];          // pattern number per order position
-char pt_modid[5];               // format id and a 0
-int32_t pt_channels;            // 2..32, 0 when no module is loaded
-uint8_t pt_lastpattern;         // highest of all 128 order entries
-uint8_t *pt_patterns[256];      // unpacked patterns 0..pt_lastpattern in the module
+uint8_t pt_finetune[32];                                       // 0..15, row of pt_periods
+uint8_t pt_songlen;                                            // order positions played, 0..128
+int32_t pt_repstart;                                           // order position after the last, 0..126
+uint8_t pt_order[128];                                         // pattern number per order position
+char pt_modid[5];                                              // format id and a 0
+int32_t pt_channels;                                           // 2..32, 0 when no module is loaded
+uint8_t pt_lastpattern;                                        // highest of all 128 order entries
+uint8_t *pt_patterns[256];  // unpacked patterns 0..pt_lastpattern in the module
 const char *pt_errorstr = "";
 
 const char *parse_module(uint8_t *module, size_t size, parsed_module &m) {
@@ -152,7 +152,8 @@ const char *parse_module(uint8_t *module, size_t size, parsed_module &m) {
   // rejected before anything is rewritten. A module longer than it needs is
   // fine (real files often carry trailing bytes).
   const size_t pattern_bytes = pt_pattern_bytes(channels);
-  if (size < pt_mod_header_size + (size_t(last) + 1) * pattern_bytes) return "pt_takemod error: patterns are truncated!";
+  if (size < pt_mod_header_size + (size_t(last) + 1) * pattern_bytes)
+    return "pt_takemod error: patterns are truncated!";
   if (size < pt_module_size(module, size)) return "pt_takemod error: sample data is truncated!";
 
   rb_ofs = int32_t(pt_mod_header_size);
@@ -196,8 +197,7 @@ int pt_takemod(uint8_t *module, size_t size) {
   pt_modid[4] = 0;
   if (*error) {
     // The highest pattern is known once the id is (a rejected id leaves it).
-    if (pt_channels_for_id(module + pt_mod_id_at) != 0)
-      pt_lastpattern = uint8_t(pt_highest_pattern(module));
+    if (pt_channels_for_id(module + pt_mod_id_at) != 0) pt_lastpattern = uint8_t(pt_highest_pattern(module));
     pt_errorstr = error;
     return 0;
   }

@@ -36,15 +36,15 @@ struct module_sample {
   uint8_t volume = 0;            // 0..64
 };
 struct parsed_module {
-  int32_t channels = 0;          // 2..32; 0 when parsing failed
-  uint8_t songlen = 0;           // order positions played, 0..128
-  int32_t restart = 0;           // order position after the last, 0..126
-  uint8_t order[128] = {};       // pattern number per order position
+  int32_t channels = 0;     // 2..32; 0 when parsing failed
+  uint8_t songlen = 0;      // order positions played, 0..128
+  int32_t restart = 0;      // order position after the last, 0..126
+  uint8_t order[128] = {};  // pattern number per order position
   // Per pattern number (any order byte): 64 rows x channels cells of 4
   // bytes (sample 0..31, note index 0..84 into pt_periods, command, parameter);
   // null past the highest pattern the order list names.
   const uint8_t *patterns[256] = {};
-  module_sample samples[32];     // 1..31
+  module_sample samples[32];  // 1..31
 };
 
 // Parses the module in place (patterns unpacked to note indices, as

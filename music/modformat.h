@@ -40,24 +40,24 @@
 #include <vector>
 
 // ---- The header -------------------------------------------------------------
-constexpr size_t pt_mod_title_size = 20;           // bytes, at offset 0
-constexpr size_t pt_mod_sample_headers_at = 20;    // the first of 31 sample headers
-constexpr int pt_mod_samples = 31;                 // sample numbers 1..31
-constexpr size_t pt_mod_sample_header_size = 30;   // bytes per sample header
-constexpr size_t pt_mod_songlen_at = 950;          // 1 byte
-constexpr size_t pt_mod_restart_at = 951;          // 1 byte
-constexpr size_t pt_mod_order_at = 952;            // 128 bytes
-constexpr size_t pt_mod_order_size = 128;          // order positions
-constexpr size_t pt_mod_id_at = 1080;              // 4 bytes
+constexpr size_t pt_mod_title_size = 20;          // bytes, at offset 0
+constexpr size_t pt_mod_sample_headers_at = 20;   // the first of 31 sample headers
+constexpr int pt_mod_samples = 31;                // sample numbers 1..31
+constexpr size_t pt_mod_sample_header_size = 30;  // bytes per sample header
+constexpr size_t pt_mod_songlen_at = 950;         // 1 byte
+constexpr size_t pt_mod_restart_at = 951;         // 1 byte
+constexpr size_t pt_mod_order_at = 952;           // 128 bytes
+constexpr size_t pt_mod_order_size = 128;         // order positions
+constexpr size_t pt_mod_id_at = 1080;             // 4 bytes
 constexpr size_t pt_mod_id_size = 4;
-constexpr size_t pt_mod_header_size = 1084;        // the patterns start here
+constexpr size_t pt_mod_header_size = 1084;  // the patterns start here
 static_assert(pt_mod_sample_headers_at + pt_mod_samples * pt_mod_sample_header_size == pt_mod_songlen_at);
 static_assert(pt_mod_order_at + pt_mod_order_size == pt_mod_id_at);
 static_assert(pt_mod_id_at + pt_mod_id_size == pt_mod_header_size);
 
 // ---- Patterns ---------------------------------------------------------------
-constexpr int pt_mod_rows = 64;           // rows per pattern
-constexpr size_t pt_mod_cell_size = 4;    // bytes per cell, one cell per channel and row
+constexpr int pt_mod_rows = 64;         // rows per pattern
+constexpr size_t pt_mod_cell_size = 4;  // bytes per cell, one cell per channel and row
 
 // Bytes of one pattern of `channels` channels (256 per channel).
 constexpr size_t pt_pattern_bytes(int channels) {
@@ -74,8 +74,8 @@ inline void pt_write_cell(uint8_t *cell, int sample, int period, int cmd, int pa
 }
 
 // ---- A sample header --------------------------------------------------------
-constexpr size_t pt_sh_name_size = 22;   // name at offset 0 of the header
-constexpr size_t pt_sh_length_at = 22;   // word: length in words
+constexpr size_t pt_sh_name_size = 22;  // name at offset 0 of the header
+constexpr size_t pt_sh_length_at = 22;  // word: length in words
 constexpr size_t pt_sh_finetune_at = 24;
 constexpr size_t pt_sh_volume_at = 25;
 constexpr size_t pt_sh_loopstart_at = 26;  // word: loop start in words

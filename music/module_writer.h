@@ -15,7 +15,7 @@
 // bytes (header.length of them in a well-formed module; the writer stores
 // both as given).
 struct pt_module_sample {
-  std::string name;          // up to 22 bytes
+  std::string name;  // up to 22 bytes
   pt_sample_header header;
   std::vector<int8_t> data;
 };
@@ -34,7 +34,8 @@ struct pt_module_parts {
 // Byte offset in the patterns of the cell of a channel (0..channels - 1) in a
 // row (0..63) of a pattern, the patterns having channels channels.
 constexpr size_t pt_cell_at(int pattern, int row, int channel, int channels) {
-  return size_t(pattern) * pt_pattern_bytes(channels) + (size_t(row) * size_t(channels) + size_t(channel)) * pt_mod_cell_size;
+  return size_t(pattern) * pt_pattern_bytes(channels) +
+         (size_t(row) * size_t(channels) + size_t(channel)) * pt_mod_cell_size;
 }
 
 // The module file: header, the patterns, then the bytes of samples 1..31.

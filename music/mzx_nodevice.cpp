@@ -5,18 +5,17 @@
 // mzx_get runs on the main thread, mix_newhand on SDL's audio thread (or in
 // the caller's own loop); they share only the song position (pt_position,
 // the published pair pt_songpos and pt_rowcount).
-#include "music/mzx.h"
-
 #include "music/demo_player.h"
 #include "music/loader.h"
+#include "music/mzx.h"
 #include "music/record_ring.h"
 #include "sound/mixer.h"
 #include "sound/mixing.h"  // output_rate: the device's rate
 #include "sound/sd.h"
 
 // ---- State ----------------------------------------------------------------
-int32_t mzx_rate = 50;  // ticks per second (22..44100 for 2048-sample blocks)
-int32_t mix_carry;      // samples of the tick in progress still to mix, 0 at start
+int32_t mzx_rate = 50;                 // ticks per second (22..44100 for 2048-sample blocks)
+int32_t mix_carry;                     // samples of the tick in progress still to mix, 0 at start
 uint32_t (*mix_clock_us)() = nullptr;  // block records' clock; null: none kept
 
 namespace {
@@ -41,7 +40,7 @@ int mzx_get(uint8_t *module, size_t size) {
   pt_songpos.store(0, std::memory_order_relaxed);
   pt_publish_position();
   if (!pt_takemod(module, size)) return 0;  // pt_errorstr says why
-  pt_init();  // position -37 until the first tick
+  pt_init();                                // position -37 until the first tick
   return 1;
 }
 

@@ -15,7 +15,7 @@
 
 // ---- State ----------------------------------------------------------------
 namespace {
-const parsed_module no_module;          // nothing to play (channels 0)
+const parsed_module no_module;           // nothing to play (channels 0)
 const parsed_module *song = &no_module;  // the module protracker_init was given
 protracker_channel channels[32];
 int32_t songpos;        // order position of the next row to start
@@ -25,20 +25,20 @@ int32_t row_speed = 6;  // ticks per row; 0 after F00 (the song stops)
 int32_t tempo = 125;    // Fxx >= 32: a tick lasts 110250 / tempo samples
 int32_t timer_tick;     // samples of a tick a 15-sample module's timer sets; 0: by the tempo
 tracker_rules rules = tracker_rules::amiga;
-int32_t break_row;      // Dxx / E6x: row the next position (or the loop) starts at
-bool break_flag;        // E6x: go to break_row within the pattern
-bool jump_flag;         // Bxx / Dxx: go to the next order position after this tick
-int32_t delay_rows;     // EEx: row repetitions asked for on this row (x + 1)
-int32_t delay_left;     // repetitions of the current row still to play
+int32_t break_row;                         // Dxx / E6x: row the next position (or the loop) starts at
+bool break_flag;                           // E6x: go to break_row within the pattern
+bool jump_flag;                            // Bxx / Dxx: go to the next order position after this tick
+int32_t delay_rows;                        // EEx: row repetitions asked for on this row (x + 1)
+int32_t delay_left;                        // repetitions of the current row still to play
 int32_t played_pos = -1, played_row = -1;  // order position and row last entered
-uint32_t rows_entered;  // rows entered so far (not a row delay's repeats), wrapping
+uint32_t rows_entered;                     // rows entered so far (not a row delay's repeats), wrapping
 
 // The repeat of a sample without a loop: two zero bytes (see take_sample).
 constexpr int8_t silent_word[2] = {0, 0};
 
-constexpr int notes_pt = 36;   // C-1..B-3, the note range of the format
-constexpr int first_pt = 24;   // their note indices in pt_periods: 24..59
-constexpr int row_len = 37;    // a row of the format's period table: 36 notes and a 0
+constexpr int notes_pt = 36;  // C-1..B-3, the note range of the format
+constexpr int first_pt = 24;  // their note indices in pt_periods: 24..59
+constexpr int row_len = 37;   // a row of the format's period table: 36 notes and a 0
 // Ends of a slide (1xx, 2xx, E1x, E2x) by the Amiga's rules: periods 113
 // (B-3) and 856 (C-1) of finetune 0, whatever the channel's finetune. A
 // slide at finetune -8 cannot reach its own C-1 (907) and one at +7 stops
@@ -340,9 +340,7 @@ void first_tick_effect(int ch) {
       c.volume = std::min(c.par, 64);
       set_volume_hw(ch, c.volume);
       break;
-    default:
-      set_period_hw(ch, c.period);
-      break;
+    default: set_period_hw(ch, c.period); break;
   }
 }
 
@@ -394,7 +392,7 @@ void take_sample(int ch, int s) {
   c.sample = s;
   c.finetune = slot.finetune;
   c.volume = slot.volume;
-  set_volume_hw(ch, c.volume);  // protracker: the volume at once, also without a note
+  set_volume_hw(ch, c.volume);                     // protracker: the volume at once, also without a note
   if (slot.data == nullptr || slot.length == 0) {  // an empty slot: nothing to play
     c.start = c.loop = nullptr;
     c.length = c.replen = 0;
@@ -408,8 +406,10 @@ void take_sample(int ch, int s) {
     c.loop = slot.data + rs;
     // protracker: with a loop that does not start at 0 a note plays only up to the
     // loop's end, never the bytes after it.
-    if (rs != 0) c.length = rs + c.replen;
-    else c.length = len;
+    if (rs != 0)
+      c.length = rs + c.replen;
+    else
+      c.length = len;
   } else {
     // protracker: no loop: the sample's first two bytes repeat, and ProTracker clears
     // them when it loads a one-shot, so the repeat is silent. The module's
@@ -449,7 +449,7 @@ void play_cell(int ch, const uint8_t *cell) {
     return;
   }
   if (c.cmd == 0xE && (c.par >> 4) == 0x5) c.finetune = c.par & 15;  // E5x applies to its note
-  if (c.cmd == 0x3 || c.cmd == 0x5) {  // tone portamento: a target, no new note
+  if (c.cmd == 0x3 || c.cmd == 0x5) {                                // tone portamento: a target, no new note
     set_tone_porta(ch, c.cell_note);
     first_tick_effect(ch);
     return;
@@ -557,7 +557,9 @@ namespace {
 class protracker_replayer final : public module_replayer {
  public:
   int32_t tick() override;
-  void mix(int16_t *out, int frames, int channels) override { amiga_mix(out, frames, channels, song->channels); }
+  void mix(int16_t *out, int frames, int channels) override {
+    amiga_mix(out, frames, channels, song->channels);
+  }
   void playing_row(int32_t &pos, int32_t &row) const override {
     pos = played_pos;
     row = played_row;

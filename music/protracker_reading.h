@@ -27,22 +27,22 @@ struct protracker_channel {
   int cell_note = 84;   // note index 0..83, 84: none
   int cmd = 0, par = 0;
   // Instrument, as the last sample number set it (and 9xx moved it).
-  int sample = 0;                  // 0: none given yet
-  const int8_t *start = nullptr;   // where a note starts playing
-  uint32_t length = 0;             // bytes it plays from there before the repeat
-  const int8_t *loop = nullptr;    // the repeat block: loop, or "no loop" (2 bytes)
-  uint32_t replen = 0;             // bytes
-  int finetune = 0;                // finetune row 0..15
-  int volume = 0;                  // 0..64
+  int sample = 0;                 // 0: none given yet
+  const int8_t *start = nullptr;  // where a note starts playing
+  uint32_t length = 0;            // bytes it plays from there before the repeat
+  const int8_t *loop = nullptr;   // the repeat block: loop, or "no loop" (2 bytes)
+  uint32_t replen = 0;            // bytes
+  int finetune = 0;               // finetune row 0..15
+  int volume = 0;                 // 0..64
   // Pitch.
-  int period = 0;                  // Amiga period of the note, moved by slides
-  int wanted = 0;                  // tone-portamento target, 0: none
+  int period = 0;  // Amiga period of the note, moved by slides
+  int wanted = 0;  // tone-portamento target, 0: none
   int porta_speed = 0;
   int glissando = 0;
   // Oscillators: command memory (speed << 4 | depth), position, waveforms.
   int vib_cmd = 0, vib_pos = 0, trem_cmd = 0, trem_pos = 0;
-  int wave_control = 0;            // bits 0-3 vibrato (E4x), 4-7 tremolo (E7x)
-  int offset = 0;                  // 9xx memory, 256-byte units
+  int wave_control = 0;              // bits 0-3 vibrato (E4x), 4-7 tremolo (E7x)
+  int offset = 0;                    // 9xx memory, 256-byte units
   int loop_row = 0, loop_count = 0;  // E6x
 };
 
@@ -76,7 +76,8 @@ rules_evidence tracker_rules_of(const uint8_t *id, const parsed_module &m);
 // while it plays) and all voices of the mixer, to play it by rules at tempo
 // 125; timer_tick, when not 0, is the length of a tick in output samples
 // that a 15-sample module's timer sets instead, until a tempo command.
-void protracker_init(const parsed_module &m, tracker_rules rules = tracker_rules::amiga, int32_t timer_tick = 0);
+void protracker_init(const parsed_module &m, tracker_rules rules = tracker_rules::amiga,
+                     int32_t timer_tick = 0);
 // The player on the module protracker_init was given: a tick lasts 110250 /
 // tempo output samples at 44100 Hz (integer division; 882 at tempo 125),
 // the tempo in force when the tick began (by the PC trackers' rules, when

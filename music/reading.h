@@ -35,7 +35,7 @@ constexpr int default_separation = 70;
 struct reading_setup {
   reading_kind kind = reading_kind::protracker;
   tracker_rules rules = tracker_rules::amiga;
-  int32_t timer_tick = 0;  // samples of a tick a 15-sample module's timer sets; 0: by the tempo
+  int32_t timer_tick = 0;               // samples of a tick a 15-sample module's timer sets; 0: by the tempo
   int separation = default_separation;  // percent, 0..100
   bool linear = true;                   // linear interpolation; false: nearest
 };

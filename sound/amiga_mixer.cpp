@@ -15,11 +15,10 @@
 namespace {
 amiga_voice voices[amiga_voices];
 int out_rate = output_rate;  // Hz
-int separation = 100;  // percent: 0 mono, 100 hard left and right
-bool linear = false;   // linear interpolation, else nearest
-bool vector_passes = true;  // the SSE2 passes where built (off: the plain loops)
-int fastest_period = 113;  // Amiga period; shorter ones play at it
-
+int separation = 100;        // percent: 0 mono, 100 hard left and right
+bool linear = false;         // linear interpolation, else nearest
+bool vector_passes = true;   // the SSE2 passes where built (off: the plain loops)
+int fastest_period = 113;    // Amiga period; shorter ones play at it
 
 // Left side of the Amiga's layout: channels 1 and 4 of every four.
 bool on_left(int v) { return (v & 3) == 0 || (v & 3) == 3; }
@@ -74,7 +73,7 @@ namespace {
 // faster than period 113 and a shorter period plays at 113; period 0 counts
 // down a whole 16-bit period, 65536. The floor is fastest_period.
 int effective_period(int p) {
-  if (p == 0) return 65536;  // protracker: the period register's 0 is 65536 clocks
+  if (p == 0) return 65536;                        // protracker: the period register's 0 is 65536 clocks
   return p < fastest_period ? fastest_period : p;  // protracker: one word a scan line, no faster
 }
 }  // namespace
@@ -84,9 +83,10 @@ void amiga_set_fastest_period(int period) { fastest_period = std::clamp(period, 
 void amiga_set_period(int i, int period) {
   voices[i].period = period;
   // 32.32 bytes per output sample; the quotient rounded once (base/fp.h), both operands exact.
-  voices[i].step = period < 0 ? 0
-                              : uint64_t(fp_div(amiga_pal_clock * pos_one,
-                                                double(effective_period(period)) * out_rate));  // portable: rounded once
+  voices[i].step =
+      period < 0 ? 0
+                 : uint64_t(fp_div(amiga_pal_clock * pos_one,
+                                   double(effective_period(period)) * out_rate));  // portable: rounded once
 }
 
 void amiga_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }
@@ -128,7 +128,7 @@ struct stepper {
   __m128i gather8(const int8_t *data) {
     __m128i w = _mm_setzero_si128();
     uint16_t word;
-#define ULV_GATHER_STEP(lane)                                       \
+#define ULV_GATHER_STEP(lane)                                     \
   at += step_at + __builtin_add_overflow(frac, step_frac, &frac); \
   std::memcpy(&word, data + at, 2);                               \
   w = _mm_insert_epi16(w, word, lane)
@@ -171,7 +171,8 @@ int run_linear_sse2(uint64_t &pos, uint64_t step, const int8_t *data, int32_t gl
     const __m128i bytes = p.gather8(data);
     const __m128i pa = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);  // a0 b0 .. a3 b3
     const __m128i pb = _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);  // a4 b4 .. a7 b7
-    const __m128i f0 = _mm_srli_epi32(fa, weight_shift), f1 = _mm_srli_epi32(fb, weight_shift);  // 0.8 weights
+    // 0.8 weights
+    const __m128i f0 = _mm_srli_epi32(fa, weight_shift), f1 = _mm_srli_epi32(fb, weight_shift);
     const __m128i x0 = _mm_madd_epi16(pa, _mm_or_si128(_mm_slli_epi32(f0, 16), _mm_sub_epi32(whole, f0)));
     const __m128i x1 = _mm_madd_epi16(pb, _mm_or_si128(_mm_slli_epi32(f1, 16), _mm_sub_epi32(whole, f1)));
     if (L) {

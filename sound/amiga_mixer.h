@@ -26,8 +26,8 @@ struct amiga_block {
 };
 
 struct amiga_voice {
-  amiga_block playing;     // block being played
-  amiga_block repeat;      // block that follows when it ends
+  amiga_block playing;  // block being played
+  amiga_block repeat;   // block that follows when it ends
   uint64_t pos = 0;     // 32.32 byte position in the playing block
   uint64_t step = 0;    // 32.32 bytes per output sample
   int volume = 0;       // 0..64

@@ -17,17 +17,17 @@
 #include "sound/sd.h"
 
 // ---- State ----------------------------------------------------------------
-mix_sample mix_samples[32];           // slots 1..31 used by the module loader
+mix_sample mix_samples[32];  // slots 1..31 used by the module loader
 namespace {
-sd_mix_voice sd_mix_voices[32];       // requested state, written by the hooks
-sd_mix_voice sd_mix_playing[32];      // playing state, written by latch and loops
-sd_mix_voice *sd_mix_current;         // voice of the last sd_selectchannel, null at start
-int sd_mix_rate = 44100;              // output rate in Hz
-int sd_mix_mainvolume = 63;           // 0..252
-int sd_mix_activechannels = 4;        // voices 0..count-1 are latched and mixed
-int32_t sd_mix_buffer[20480];         // accumulator of one run, signed 32-bit
+sd_mix_voice sd_mix_voices[32];   // requested state, written by the hooks
+sd_mix_voice sd_mix_playing[32];  // playing state, written by latch and loops
+sd_mix_voice *sd_mix_current;     // voice of the last sd_selectchannel, null at start
+int sd_mix_rate = 44100;          // output rate in Hz
+int sd_mix_mainvolume = 63;       // 0..252
+int sd_mix_activechannels = 4;    // voices 0..count-1 are latched and mixed
+int32_t sd_mix_buffer[20480];     // accumulator of one run, signed 32-bit
 
-constexpr int max_run = 20480;        // samples one run may mix
+constexpr int max_run = 20480;  // samples one run may mix
 
 void sd_mix_resetvoice(sd_mix_voice &v) {
   std::memset(&v, 0, sizeof v);
@@ -75,7 +75,9 @@ int sd_mix_setamigaperiod(int period) {
     v->stepchanged = 1;
     return 1;
   }
-  const double q = fp_div(demo_amiga_clock, double(period) * double(sd_mix_rate));  // portable: rounded once (base/fp.h); the product is exact
+  const double q = fp_div(
+      demo_amiga_clock,
+      double(period) * double(sd_mix_rate));  // portable: rounded once (base/fp.h); the product is exact
   double whole;
   double frac = std::modf(q, &whole);
   v->step = (int32_t(demo_amiga_clock) / period) / sd_mix_rate;  // two truncating divisions
@@ -139,9 +141,7 @@ void sd_mix_latch(int i) {
 // Adding two of them modulo 2^64 is exactly "posfrac += stepfrac, pos += step
 // plus the carry" of the two-word form.
 inline uint64_t fix_pos(const sd_mix_voice &v) { return byte_pos(v.pos) | v.posfrac; }
-inline uint64_t fix_step(const sd_mix_voice &v) {
-  return byte_pos(uint32_t(v.step)) | v.stepfrac;
-}
+inline uint64_t fix_step(const sd_mix_voice &v) { return byte_pos(uint32_t(v.step)) | v.stepfrac; }
 inline void store_pos(sd_mix_voice &v, uint64_t p) {
   v.pos = pos_byte(p);
   v.posfrac = uint32_t(p);
@@ -156,8 +156,7 @@ inline void store_pos(sd_mix_voice &v, uint64_t p) {
 
 // k plain steps from p by s, none wrapping: acc[0..k-1] (+)= g * data[pos].
 template <bool Store>
-inline uint64_t mix_run(int32_t *acc, const int8_t *data, uint64_t p, uint64_t s, int32_t g,
-                        int k) {
+inline uint64_t mix_run(int32_t *acc, const int8_t *data, uint64_t p, uint64_t s, int32_t g, int k) {
   auto step = [&](int n) {
     p += s;
     const int32_t x = g * data[pos_byte(p)];
@@ -187,10 +186,9 @@ constexpr uint32_t short_loop = 64;
 
 // Looping voice. Past the loop end it goes back to loopstart + 1 with the
 // fraction kept and the overshoot dropped (quirk: kept on purpose, it is how
-// this mixer loops; ProTracker restarts at loopstart). A byte at or past the sample's length reads as 0 instead of
-// whatever follows the sample in memory (mended: the loader registers loop
-// end = start + length, so a loop that runs to the sample's last byte would
-// read the byte just after the sample).
+// this mixer loops; ProTracker restarts at loopstart). A byte at or past the sample's length reads as 0
+// instead of whatever follows the sample in memory (mended: the loader registers loop end = start + length,
+// so a loop that runs to the sample's last byte would read the byte just after the sample).
 template <bool Store>
 void sd_mix_addlooped(sd_mix_voice &v, int32_t g, int count) {
   uint64_t p = fix_pos(v);

@@ -16,17 +16,17 @@ extern mix_sample mix_samples[32];
 
 struct sd_mix_voice {
   int8_t *data;
-  int volume;          // 0..64 from the module, up to 255 from Cxx
-  uint32_t posfrac;    // 0.32 fraction of the play position
-  uint32_t pos;        // integer byte index of the play position
-  uint32_t stepfrac;   // 0.32 fraction of the step per output sample
-  int32_t step;        // integer part of the step
+  int volume;         // 0..64 from the module, up to 255 from Cxx
+  uint32_t posfrac;   // 0.32 fraction of the play position
+  uint32_t pos;       // integer byte index of the play position
+  uint32_t stepfrac;  // 0.32 fraction of the step per output sample
+  int32_t step;       // integer part of the step
   uint32_t loopstart, loopend;
   int looped;
   uint32_t length;
-  int panning;         // stored, not used by the mono mix
-  int stepchanged;     // step written and not yet latched
-  int poschanged;      // position written and not yet latched
+  int panning;      // stored, not used by the mono mix
+  int stepchanged;  // step written and not yet latched
+  int poschanged;   // position written and not yet latched
 };
 
 // Resets every voice and slot for output at rate Hz; keeps the main volume

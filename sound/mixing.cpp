@@ -28,7 +28,8 @@ void clip_pass(int32_t *left, int32_t *right, int16_t *out, int count) {
       _mm_storeu_si128(l, zero);
       _mm_storeu_si128(r, zero);
     }
-    const __m128i lo = Stereo ? _mm_unpacklo_epi32(a, b) : a, hi = Stereo ? _mm_unpackhi_epi32(a, b) : b;  // L R L R ...
+    // L R L R ...
+    const __m128i lo = Stereo ? _mm_unpacklo_epi32(a, b) : a, hi = Stereo ? _mm_unpackhi_epi32(a, b) : b;
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + channels * k), _mm_packs_epi32(lo, hi));
   }
 #endif
@@ -47,7 +48,9 @@ void clip_pass(int32_t *left, int32_t *right, int16_t *out, int count) {
 void clip16(const int32_t *acc, int16_t *out, int count) {
   clip_pass<false, false>(const_cast<int32_t *>(acc), nullptr, out, count);
 }
-void clip16_and_clear(int32_t *acc, int16_t *out, int count) { clip_pass<true, false>(acc, nullptr, out, count); }
+void clip16_and_clear(int32_t *acc, int16_t *out, int count) {
+  clip_pass<true, false>(acc, nullptr, out, count);
+}
 void clip16_stereo_and_clear(int32_t *left, int32_t *right, int16_t *out, int count) {
   clip_pass<true, true>(left, right, out, count);
 }

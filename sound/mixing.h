@@ -19,8 +19,8 @@ constexpr double demo_amiga_clock = 3546836.0;
 // fixed point in one uint64_t: whole sample bytes in the high 32 bits, the
 // fraction of a byte in the low 32. Adding a step to a position modulo 2^64
 // is "fraction += fraction, bytes += bytes plus the carry".
-constexpr int pos_frac_bits = 32;            // bits of the fraction
-constexpr double pos_one = 4294967296.0;     // 2^32: one byte, as a double
+constexpr int pos_frac_bits = 32;         // bits of the fraction
+constexpr double pos_one = 4294967296.0;  // 2^32: one byte, as a double
 static_assert(pos_one == double(uint64_t(1) << pos_frac_bits));
 
 // The whole byte of a 32.32 position (or step), and the 32.32 position of
@@ -32,7 +32,7 @@ constexpr uint64_t byte_pos(uint64_t n) { return n << pos_frac_bits; }
 // is the top weight_bits of the position's fraction, 0.8 (0..255 of 256).
 // A byte a and its next b give the sample value a x 256 + (b - a) x w, 8.8.
 constexpr int weight_bits = 8;
-constexpr int32_t weight_one = 1 << weight_bits;  // 256: the weights' whole
+constexpr int32_t weight_one = 1 << weight_bits;           // 256: the weights' whole
 constexpr int weight_shift = pos_frac_bits - weight_bits;  // from the fraction to the weight
 constexpr int32_t pos_weight(uint64_t pos) { return int32_t((pos >> weight_shift) & (weight_one - 1)); }
 constexpr int32_t interpolate(int32_t a, int32_t b, int32_t w) { return a * weight_one + (b - a) * w; }
@@ -57,7 +57,9 @@ inline int steps_below(uint64_t pos, uint64_t step, uint64_t limit, int max) {
 // the main volume `main` (0..252; 64 in modplay): (volume x 255 x main >> 7) / 63,
 // unsigned, truncated; 129 at volume 64 and main 64. A sample byte (-128..127)
 // times the gain is the voice's 16-bit contribution.
-inline int32_t voice_gain(uint32_t volume, uint32_t main) { return int32_t(((volume * 255u * main) >> 7) / 63u); }
+inline int32_t voice_gain(uint32_t volume, uint32_t main) {
+  return int32_t(((volume * 255u * main) >> 7) / 63u);
+}
 
 // out[0..count-1] = acc[0..count-1] clipped to -32768..32767; with zero, acc
 // is cleared too (for the next run).

@@ -14,8 +14,8 @@ extern void (*sd_start)();
 extern void (*sd_stop)();
 extern void (*sd_shutdown)();
 extern void (*sd_secondhand)();
-extern int (*sd_getsample)(int slot, int8_t *data, uint32_t length, uint32_t loopstart,
-                           uint32_t loopend, int looped);
+extern int (*sd_getsample)(int slot, int8_t *data, uint32_t length, uint32_t loopstart, uint32_t loopend,
+                           int looped);
 extern void (*sd_selectchannel)(int channel);
 extern void (*sd_setsample)(int slot);
 extern int (*sd_setamigaperiod)(int period);

@@ -16,11 +16,11 @@
 
 // ---- State ----------------------------------------------------------------
 namespace {
-int32_t sd_dsp16_rate = 44100;   // output rate in Hz, handed to the mixer by sd_init
-SDL_AudioSpec sd_dsp16_spec;     // the request given to SDL_OpenAudio
+int32_t sd_dsp16_rate = 44100;  // output rate in Hz, handed to the mixer by sd_init
+SDL_AudioSpec sd_dsp16_spec;    // the request given to SDL_OpenAudio
 
 void sd_dsp16_mixinit() { sd_mix_init(sd_dsp16_rate); }
-void sd_dsp16_start() {}        // output starts with SDL_PauseAudio(0), not here
+void sd_dsp16_start() {}  // output starts with SDL_PauseAudio(0), not here
 void sd_dsp16_stop() {}
 void sd_dsp16_secondhand() {}
 void sd_dsp16_shutdown() { SDL_CloseAudio(); }

@@ -27,12 +27,12 @@ inline bool ulv_tools_required() {
 }
 
 // Use at the top of a test body: returns from it when program is missing.
-#define ULV_NEED_PROGRAM(program)                                                         \
-  do {                                                                                    \
-    if (!ulv_on_path(program)) {                                                          \
-      if (ulv_tools_required())                                                           \
-        FAIL() << "needs " << (program) << ", not installed (ULV_REQUIRE_TOOLS=1)";       \
-      else                                                                                \
-        GTEST_SKIP() << "needs " << (program) << ", not installed";                       \
-    }                                                                                     \
+#define ULV_NEED_PROGRAM(program)                                                   \
+  do {                                                                              \
+    if (!ulv_on_path(program)) {                                                    \
+      if (ulv_tools_required())                                                     \
+        FAIL() << "needs " << (program) << ", not installed (ULV_REQUIRE_TOOLS=1)"; \
+      else                                                                          \
+        GTEST_SKIP() << "needs " << (program) << ", not installed";                 \
+    }                                                                               \
   } while (0)

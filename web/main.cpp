@@ -24,15 +24,15 @@
 #include <SDL.h>
 #include <emscripten.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/rng.h"
 #include "core/data.h"
 #include "core/frame_loop.h"
 #include "core/palette.h"
-#include "base/rng.h"
 #include "core/screen.h"
 #include "core/timeline.h"
 #include "effects/effects.h"
@@ -247,17 +247,17 @@ enum class phase { ready, starting, playing, ended };
 // ---- State -----------------------------------------------------------------
 phase web_phase = phase::ready;
 frame_loop loop;
-bool have_device = false;            // SDL opened its (Web Audio) device
-bool heard_clock = false;            // the page can tell the sound heard from the audio clock
-bool sound_on = false;               // the device, not the own clock, drives the player
-bool played = false;                 // a showing has begun (so a start restarts)
-bool hidden = false;                 // the page is hidden: the showing waits
-Uint32 hidden_at = 0;                // SDL_GetTicks() when it was hidden
-std::vector<uint8_t> module_copy;    // data/tehas2.mod as read, for watching again
-Uint32 clock_start = 0;              // SDL_GetTicks() when the own clock began
-uint64_t clock_blocks = 0;           // block times the own clock has passed since then
-                                     // (mixed, or let go when it fell behind)
-int16_t clock_block[2048];           // where those blocks go (nowhere audible)
+bool have_device = false;          // SDL opened its (Web Audio) device
+bool heard_clock = false;          // the page can tell the sound heard from the audio clock
+bool sound_on = false;             // the device, not the own clock, drives the player
+bool played = false;               // a showing has begun (so a start restarts)
+bool hidden = false;               // the page is hidden: the showing waits
+Uint32 hidden_at = 0;              // SDL_GetTicks() when it was hidden
+std::vector<uint8_t> module_copy;  // data/tehas2.mod as read, for watching again
+Uint32 clock_start = 0;            // SDL_GetTicks() when the own clock began
+uint64_t clock_blocks = 0;         // block times the own clock has passed since then
+                                   // (mixed, or let go when it fell behind)
+int16_t clock_block[2048];         // where those blocks go (nowhere audible)
 // ----------------------------------------------------------------------------
 
 constexpr int clock_block_samples = 2048;  // the device's block
@@ -458,8 +458,9 @@ int main() {
   // or read the canvas back on every frame: refuse to play instead.
   if ((have_device && !page_quiet_when_paused()) || !page_screen_write_only()) {
     std::fputs("emscripten's SDL has changed: the page's mends of it no longer apply\n", stderr);
-    page_error("This build of the demo does not fit its SDL library (the page's mends of it "
-               "no longer apply); it cannot play.");
+    page_error(
+        "This build of the demo does not fit its SDL library (the page's mends of it "
+        "no longer apply); it cannot play.");
     return 1;
   }
   // Where the library's scheduling cannot be followed (another emscripten),

@@ -3,13 +3,13 @@
 // wrong when a result is rounded twice (first to 64 significant bits, then
 // to 53) or not at all before a truncation; on machines that round once the
 // helpers agree with the plain operators, which the last test checks.
+#include "base/fp.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
-
-#include "base/fp.h"
 
 namespace {
 

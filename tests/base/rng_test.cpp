@@ -1,11 +1,11 @@
 // The project's generator against the C library's rand() where that is
 // glibc's: the same values for the default seed and for chosen seeds.
+#include "base/rng.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-
-#include "base/rng.h"
 
 TEST(Rng, values_stay_within_zero_and_rand_max) {
   ulv_srand(7);

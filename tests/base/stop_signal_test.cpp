@@ -1,10 +1,10 @@
 // Ctrl-C and SIGTERM recorded as a request to stop, and the end a program
 // then makes: the one the signal's default action gives.
+#include "base/stop_signal.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
-
-#include "base/stop_signal.h"
 
 namespace {
 

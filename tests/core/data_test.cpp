@@ -1,3 +1,5 @@
+#include "core/data.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/data.h"
 #include "fixture.h"
 #include "scoped_dir.h"
 
@@ -53,13 +54,24 @@ INSTANTIATE_TEST_SUITE_P(
         readall_case{"all_present", {}, {}, false, 0, {}},
         readall_case{"one_missing", {"data/ukko.raw"}, {}, false, 1, {"data/ukko.raw: missing"}},
         readall_case{"module_and_dd_missing",
-                     {"data/tehas2.mod", "data/dd.raw"}, {}, false, 2,
+                     {"data/tehas2.mod", "data/dd.raw"},
+                     {},
+                     false,
+                     2,
                      {"data/tehas2.mod: missing", "data/dd.raw: missing"}},
-        readall_case{"no_data_directory", {}, {}, true, 11,
-                     {"data/: no such folder under the working directory"}},
-        readall_case{"animation_one_byte_short", {}, {"data/paa.raw"}, false, 1,
+        readall_case{
+            "no_data_directory", {}, {}, true, 11, {"data/: no such folder under the working directory"}},
+        readall_case{"animation_one_byte_short",
+                     {},
+                     {"data/paa.raw"},
+                     false,
+                     1,
                      {"data/paa.raw: too short: needs 320000 bytes, has 319999"}},
-        readall_case{"module_shorter_than_its_patterns", {}, {"data/tehas2.mod"}, false, 1,
+        readall_case{"module_shorter_than_its_patterns",
+                     {},
+                     {"data/tehas2.mod"},
+                     false,
+                     1,
                      {"data/tehas2.mod: too short: needs 2108 bytes, has 2107"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -159,15 +171,15 @@ TEST(ReadBounded, reads_files_pipes_and_devices_up_to_the_limit) {
     int error;
     size_t bytes;
   } cases[] = {
-      {"hundred", 100, true, read_status::ok, 0, 100},           // exactly the limit
-      {"hundred", 99, false, read_status::too_large, 0, 0},      // one byte past it
+      {"hundred", 100, true, read_status::ok, 0, 100},       // exactly the limit
+      {"hundred", 99, false, read_status::too_large, 0, 0},  // one byte past it
       {"missing", 100, false, read_status::cannot_open, ENOENT, 0},
       {"folder", 100, false, read_status::is_directory, 0, 0},
       {"/dev/zero", 4096, true, read_status::not_regular, 0, 0},
       {"/dev/zero", 4096, false, read_status::too_large, 0, 0},  // endless: stops at 4097 bytes
       {"/dev/null", 4096, false, read_status::ok, 0, 0},
-      {"fifo", 4096, true, read_status::not_regular, 0, 0},      // no writer: not waited for
-      {"fifo", 4096, false, read_status::stalled, 0, 0},         // no writer, no byte within 0 ms
+      {"fifo", 4096, true, read_status::not_regular, 0, 0},  // no writer: not waited for
+      {"fifo", 4096, false, read_status::stalled, 0, 0},     // no writer, no byte within 0 ms
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));

@@ -20,7 +20,6 @@ std::vector<uint8_t> racing_module();
 // layout needs, with a picture that is not black. Files named in skip are
 // left out; a file named in shorten is written one byte short.
 void write_data_dir(const std::string &dir, const std::vector<uint8_t> &module,
-                    const std::vector<std::string> &skip = {},
-                    const std::vector<std::string> &shorten = {});
+                    const std::vector<std::string> &skip = {}, const std::vector<std::string> &shorten = {});
 
 }  // namespace fixture

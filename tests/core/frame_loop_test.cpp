@@ -1,12 +1,13 @@
 // One pass of the frame loop on SDL's dummy video driver: which events end
 // the loop, and that every pass converts the shown buffer.
+#include "core/frame_loop.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 
-#include "core/frame_loop.h"
 #include "core/palette.h"
 #include "core/timeline.h"
 

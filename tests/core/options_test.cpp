@@ -1,9 +1,9 @@
+#include "core/options.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "core/options.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ TEST(VideoFlags, each_switch_toggles_full_screen) {
       {{"ulvenrak"}, video_flags_window},
       {{"ulvenrak", "-w"}, video_flags_fullscreen},
       {{"ulvenrakw"}, video_flags_fullscreen},
-      {{"ulvenrakw", "-w"}, video_flags_window},           // both cancel
-      {{"ulvenrak", "-w", "x"}, video_flags_window},        // two arguments: the name decides
+      {{"ulvenrakw", "-w"}, video_flags_window},      // both cancel
+      {{"ulvenrak", "-w", "x"}, video_flags_window},  // two arguments: the name decides
       {{"ulvenrakw", "-w", "x"}, video_flags_fullscreen},
       {{"ulvenrak", "-x"}, video_flags_window},
       {{"ulvenrak", "-W"}, video_flags_window},
-      {{""}, video_flags_window},                           // empty name
-      {{"./bin/w/ulvenrak"}, video_flags_window},           // only the last character counts
+      {{""}, video_flags_window},                  // empty name
+      {{"./bin/w/ulvenrak"}, video_flags_window},  // only the last character counts
   };
   for (const flags_case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.argv[0] << " with " << c.argv.size() - 1 << " arguments");
@@ -137,8 +137,8 @@ TEST(DemoOptions, latency_from_the_environment_is_read_as_the_option_is) {
   const struct {
     const char *text;
     int32_t ms;
-  } cases[] = {{nullptr, -1}, {"", -1}, {"0", 0}, {"120", 120}, {"5000", 5000},
-               {"5001", -1}, {"-3", -1}, {"1.5", -1}, {"x", -1}};
+  } cases[] = {{nullptr, -1}, {"", -1},   {"0", 0},    {"120", 120}, {"5000", 5000},
+               {"5001", -1},  {"-3", -1}, {"1.5", -1}, {"x", -1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(unset)");
     EXPECT_EQ(audio_latency_from_env(c.text), c.ms);
@@ -173,8 +173,8 @@ TEST(VideoMode, window_and_full_screen_sizes) {
       {true, 0, false, 300, 200, {320, 240, 1, video_flags_fullscreen}},
   };
   for (const mode_case &c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.fullscreen ? "full screen" : "window") << " scale "
-                                    << c.scale << " desktop " << c.desktop_w << "x" << c.desktop_h);
+    SCOPED_TRACE(testing::Message() << (c.fullscreen ? "full screen" : "window") << " scale " << c.scale
+                                    << " desktop " << c.desktop_w << "x" << c.desktop_h);
     demo_options o;
     o.flags = c.fullscreen ? video_flags_fullscreen : video_flags_window;
     o.scale = c.scale;

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "core/palette.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "core/palette.h"
 #include "core/screen.h"
 
 namespace {
@@ -19,12 +19,21 @@ struct entry_case {
 TEST(Palette, entries_of_both_palettes) {
   const entry_case cases[] = {
       // plain grey ramp: level i
-      {1, 0, 0, 0x0000}, {1, 0, 1, 0x0000}, {1, 0, 4, 0x0020}, {1, 0, 8, 0x0841},
-      {1, 0, 128, 0x8410}, {1, 0, 255, 0xFFFF},
+      {1, 0, 0, 0x0000},
+      {1, 0, 1, 0x0000},
+      {1, 0, 4, 0x0020},
+      {1, 0, 8, 0x0841},
+      {1, 0, 128, 0x8410},
+      {1, 0, 255, 0xFFFF},
       // hard contrast: level 16 * i - 1920
-      {16, 1920, 0, 0x0000}, {16, 1920, 120, 0x0000}, {16, 1920, 121, 0x1082},
-      {16, 1920, 122, 0x2104}, {16, 1920, 128, 0x8410}, {16, 1920, 135, 0xF79E},
-      {16, 1920, 136, 0xFFFF}, {16, 1920, 255, 0xFFFF},
+      {16, 1920, 0, 0x0000},
+      {16, 1920, 120, 0x0000},
+      {16, 1920, 121, 0x1082},
+      {16, 1920, 122, 0x2104},
+      {16, 1920, 128, 0x8410},
+      {16, 1920, 135, 0xF79E},
+      {16, 1920, 136, 0xFFFF},
+      {16, 1920, 255, 0xFFFF},
   };
   for (const entry_case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.slope << "," << c.offset << " entry " << c.index);
@@ -46,16 +55,15 @@ struct test_screen {
   std::vector<uint16_t> pixels;
   screen_target target;
   explicit test_screen(int pitch_pixels, uint32_t r = 0xF800, uint32_t g = 0x07E0, uint32_t b = 0x001F)
-      : pixels(size_t(pitch_pixels) * 240, 0x1234),
-        target{pixels.data(), pitch_pixels * 2, r, g, b} {}
+      : pixels(size_t(pitch_pixels) * 240, 0x1234), target{pixels.data(), pitch_pixels * 2, r, g, b} {}
   uint16_t at(int x, int y) const { return pixels[size_t(y) * target.pitch / 2 + x]; }
 };
 
 TEST(Conversion, writes_rows_24_to_215_through_the_palette_and_nothing_else) {
   make_palette(1, 0);
   std::vector<uint8_t> work(61440, 255);
-  work[0] = 128;         // top-left picture pixel
-  work[61439] = 4;       // bottom-right picture pixel
+  work[0] = 128;                  // top-left picture pixel
+  work[61439] = 4;                // bottom-right picture pixel
   for (int pitch : {320, 336}) {  // 640 bytes, and a padded surface
     SCOPED_TRACE(pitch);
     test_screen s(pitch);
@@ -115,10 +123,8 @@ TEST(Conversion, matches_an_sdl_surface_of_another_pitch) {
 struct any_screen {
   std::vector<uint8_t> bytes;
   screen_target target;
-  any_screen(int bpp, int width, int height, int pitch_pixels, int scale, uint32_t r, uint32_t g,
-             uint32_t b)
-      : bytes(size_t(pitch_pixels) * bpp * height, 0xAB),
-        target{bytes.data(), pitch_pixels * bpp, r, g, b} {
+  any_screen(int bpp, int width, int height, int pitch_pixels, int scale, uint32_t r, uint32_t g, uint32_t b)
+      : bytes(size_t(pitch_pixels) * bpp * height, 0xAB), target{bytes.data(), pitch_pixels * bpp, r, g, b} {
     target.bytes_per_pixel = bpp;
     target.scale = scale;
     target.left = (width - 320 * scale) / 2;
@@ -156,9 +162,9 @@ TEST(Conversion, a_scaled_pass_writes_each_pixel_as_a_block_and_nothing_outside_
   struct scaled_case {
     int bpp, width, height, pitch_pixels, scale;
   } cases[] = {
-      {2, 960, 720, 963, 3},    // odd pitch: 1926 bytes a row, 3 pixels of padding
-      {4, 960, 720, 961, 3},    // the same at 32 bits
-      {2, 1000, 600, 1001, 2},  // centred: 180 pixels left, 60 rows above
+      {2, 960, 720, 963, 3},     // odd pitch: 1926 bytes a row, 3 pixels of padding
+      {4, 960, 720, 961, 3},     // the same at 32 bits
+      {2, 1000, 600, 1001, 2},   // centred: 180 pixels left, 60 rows above
       {4, 2560, 1920, 2560, 8},  // the largest scale
       {2, 320, 240, 321, 1},
   };
@@ -198,12 +204,11 @@ TEST(Screen, the_target_of_a_surface_is_the_largest_scale_that_fits_up_to_the_on
   struct fit_case {
     int width, height, bpp, asked, scale, left, top;
   } cases[] = {
-      {320, 240, 16, 1, 1, 0, 0},       // the demo's own window
-      {640, 480, 16, 2, 2, 0, 0},       // --scale 2
-      {1920, 1080, 32, 8, 4, 320, 60},  // a desktop: 4 fits, centred
-      {1280, 1024, 32, 8, 4, 0, 32},
-      {640, 480, 16, 5, 2, 0, 0},       // asked more than fits
-      {300, 240, 16, 1, 0, 0, 0},       // too small: nothing drawn
+      {320, 240, 16, 1, 1, 0, 0},                                   // the demo's own window
+      {640, 480, 16, 2, 2, 0, 0},                                   // --scale 2
+      {1920, 1080, 32, 8, 4, 320, 60},                              // a desktop: 4 fits, centred
+      {1280, 1024, 32, 8, 4, 0, 32},   {640, 480, 16, 5, 2, 0, 0},  // asked more than fits
+      {300, 240, 16, 1, 0, 0, 0},                                   // too small: nothing drawn
   };
   for (const fit_case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " asked " << c.asked);

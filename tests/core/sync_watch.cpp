@@ -151,7 +151,9 @@ uint64_t hash_picture(const uint16_t *px) {
 struct recording {
   std::mutex lock;
   std::vector<int16_t> samples;
-  struct arrival { double n, early; };  // samples so far, arrival - n / rate
+  struct arrival {
+    double n, early;
+  };  // samples so far, arrival - n / rate
   std::vector<arrival> arrivals;
   std::atomic<size_t> count{0};
   // When each sample was heard: base + n / rate + drift x n, the line under
@@ -216,8 +218,8 @@ bool read_geometry(const char *path, geometry &g) {
   std::fclose(f);
   if (!whole) return false;
   if (x < 0 || y < 0 || scale < 1 || scale > 64)
-    die(std::string(path) + ": no picture geometry (X Y SCALE): " + std::to_string(x) + " " + std::to_string(y) +
-        " " + std::to_string(scale));
+    die(std::string(path) + ": no picture geometry (X Y SCALE): " + std::to_string(x) + " " +
+        std::to_string(y) + " " + std::to_string(scale));
   g = {uint32_t(x), uint32_t(y), uint32_t(scale)};
   return true;
 }
@@ -256,13 +258,14 @@ int main(int argc, char **argv) {
   auto check_geometry = [&](const geometry &g) {
     if (g.x + 320 * g.scale > fb.width || g.y + 192 * g.scale > fb.height)
       die("the picture (" + std::to_string(320 * g.scale) + "x" + std::to_string(192 * g.scale) + " at " +
-          std::to_string(g.x) + "," + std::to_string(g.y) + ") lies off the " + std::to_string(fb.width) + "x" +
-          std::to_string(fb.height) + " screen");
+          std::to_string(g.x) + "," + std::to_string(g.y) + ") lies off the " + std::to_string(fb.width) +
+          "x" + std::to_string(fb.height) + " screen");
   };
   if (geometry_file) {
     // A file left from an earlier run would place the picture before the
     // program has said where it is.
-    if (access(geometry_file, F_OK) == 0) die(std::string(geometry_file) + " is there before the program started");
+    if (access(geometry_file, F_OK) == 0)
+      die(std::string(geometry_file) + " is there before the program started");
   } else {
     check_geometry(at);
   }
@@ -314,10 +317,13 @@ int main(int argc, char **argv) {
   program_group = pid;
   // Watch the screen until the song has been heard for `seconds` (counted
   // from the recording's first sound) or the program has ended.
-  struct seen { double t; uint64_t hash; };
+  struct seen {
+    double t;
+    uint64_t hash;
+  };
   std::vector<seen> pictures;
   std::vector<uint16_t> px(size_t(screen_width) * picture_rows), last(px.size(), 0xFFFF);
-  size_t first_sound = 0;  // recorded sample where the sound begins (0: not yet)
+  size_t first_sound = 0;                  // recorded sample where the sound begins (0: not yet)
   bool placed = geometry_file == nullptr;  // the picture's place is known
   for (;;) {
     const double t = now_s();
@@ -328,7 +334,8 @@ int main(int argc, char **argv) {
     if (placed) {
       for (int y = 0; y < picture_rows; y++)
         for (int x = 0; x < screen_width; x++)
-          px[size_t(y) * screen_width + x] = fb.rgb565(at.x + uint32_t(x) * at.scale, at.y + uint32_t(y) * at.scale);
+          px[size_t(y) * screen_width + x] =
+              fb.rgb565(at.x + uint32_t(x) * at.scale, at.y + uint32_t(y) * at.scale);
       if (px != last) {
         pictures.push_back({t, hash_picture(px.data())});
         last = px;
@@ -337,13 +344,17 @@ int main(int argc, char **argv) {
     if (!first_sound) {
       std::lock_guard<std::mutex> g(rec.lock);
       for (size_t n = 0; n < rec.samples.size(); n++)
-        if (rec.samples[n] != 0) { first_sound = n + 1; break; }
+        if (rec.samples[n] != 0) {
+          first_sound = n + 1;
+          break;
+        }
     } else if (double(rec.count) > double(first_sound) + seconds * rate) {
       break;
     }
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid)
-      die("the program ended (status " + std::to_string(status) + ") before the song had been heard that long");
+      die("the program ended (status " + std::to_string(status) +
+          ") before the song had been heard that long");
     poll(nullptr, 0, 1);  // the sampling period: one look a millisecond
   }
   // SIGKILL: SDL turns SIGTERM into a window close, which the demo ignores.
@@ -395,15 +406,19 @@ int main(int argc, char **argv) {
       if (found == LONG_MIN) {
         lost++;
       } else {
-        if (!offset_of.empty() && found > off + 64) { gaps++; gap_ms += double(found - off) * 1000 / rate; }
+        if (!offset_of.empty() && found > off + 64) {
+          gaps++;
+          gap_ms += double(found - off) * 1000 / rate;
+        }
         off = found;
       }
     }
     offset_of.push_back(off);
   }
-  std::printf("sound: the recording holds the capture's sound in %zu pieces of 0.1 s, %ld not found, "
-              "%ld gaps of %.0f ms in all; the sink's clock runs %+.0f ppm fast against this machine's\n",
-              offset_of.size(), lost, gaps, gap_ms, -rec.drift * rate * 1e6);
+  std::printf(
+      "sound: the recording holds the capture's sound in %zu pieces of 0.1 s, %ld not found, "
+      "%ld gaps of %.0f ms in all; the sink's clock runs %+.0f ppm fast against this machine's\n",
+      offset_of.size(), lost, gaps, gap_ms, -rec.drift * rate * 1e6);
   if (lost * 10 > long(offset_of.size())) die("the recorded sound is not the capture's sound");
   auto offset_at = [&](size_t sample) {
     const size_t j = sample < w0 ? 0 : std::min(offset_of.size() - 1, (sample - w0) / piece);
@@ -430,7 +445,10 @@ int main(int argc, char **argv) {
     const double heard_frame = (m - double(offset_at(size_t(s0)))) / samples_per_frame;
     auto it = frame_of.find(p.hash);
     if (log) std::fprintf(log, "%.2f %s\n", heard_frame, it == frame_of.end() ? "unknown" : "known");
-    if (it == frame_of.end()) { unknown++; continue; }
+    if (it == frame_of.end()) {
+      unknown++;
+      continue;
+    }
     long k = -1;
     int runs = 0;
     const std::vector<size_t> &f = it->second;
@@ -440,10 +458,14 @@ int main(int argc, char **argv) {
       runs++;
       k = long(f[j]);
     }
-    if (runs != 1) { ambiguous += runs > 1; continue; }
+    if (runs != 1) {
+      ambiguous += runs > 1;
+      continue;
+    }
     if (k <= last_k || size_t(k) >= end_frame) continue;
     last_k = k;
-    const double heard = rec.time_of(double(k * samples_per_frame + offset_at(size_t(k) * samples_per_frame)));
+    const double heard =
+        rec.time_of(double(k * samples_per_frame + offset_at(size_t(k) * samples_per_frame)));
     leads.push_back((heard - p.t) * 1000);
     if (log)
       std::fprintf(log, "  frame %ld lead %.1f ms shown %.1f heard %.1f (wall clock, ms)\n", k, leads.back(),
@@ -453,18 +475,23 @@ int main(int argc, char **argv) {
   for (double l : leads) sizes.push_back(std::fabs(l));
   const size_t want = end_frame / 2;  // of them at least half told apart and seen
   if (leads.empty()) {
-    std::printf("no picture identified (%zu pictures, %zu unknown, %zu ambiguous)\n", pictures.size(), unknown,
-                ambiguous);
+    std::printf("no picture identified (%zu pictures, %zu unknown, %zu ambiguous)\n", pictures.size(),
+                unknown, ambiguous);
     return 1;
   }
   const double median = percentile(leads, 0.5), p95 = percentile(sizes, 0.95);
   const double max = *std::max_element(leads.begin(), leads.end());
   const double min = *std::min_element(leads.begin(), leads.end());
-  std::printf("pictures: %zu identified of %zu capture frames in %.0f s (%zu pictures seen, %zu unknown, "
-              "%zu ambiguous)\n", leads.size(), end_frame, seconds, pictures.size(), unknown, ambiguous);
-  std::printf("lead of the picture over the heard sound: median %.1f ms, p95 of size %.1f ms, max %.1f ms, min %.1f ms\n",
-              median, p95, max, min);
+  std::printf(
+      "pictures: %zu identified of %zu capture frames in %.0f s (%zu pictures seen, %zu unknown, "
+      "%zu ambiguous)\n",
+      leads.size(), end_frame, seconds, pictures.size(), unknown, ambiguous);
+  std::printf(
+      "lead of the picture over the heard sound: median %.1f ms, p95 of size %.1f ms, max %.1f ms, min %.1f "
+      "ms\n",
+      median, p95, max, min);
   const bool ok = leads.size() >= want && std::fabs(median) <= 20 && p95 <= 40;
-  if (!ok) std::printf("FAIL: needs at least %zu pictures identified, |median| <= 20 ms, p95 <= 40 ms\n", want);
+  if (!ok)
+    std::printf("FAIL: needs at least %zu pictures identified, |median| <= 20 ms, p95 <= 40 ms\n", want);
   return ok ? 0 : 1;
 }

@@ -1,3 +1,5 @@
+#include "core/timeline.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 
 #include "core/data.h"
 #include "core/palette.h"
-#include "core/timeline.h"
 #include "effects/effects.h"
 
 namespace {
@@ -75,11 +76,10 @@ TEST_F(TimelineTest, each_scene_shows_its_buffer_at_its_boundaries) {
     int32_t p;
     const uint8_t *shown;
   } cases[] = {
-      {0, buf2},    {347, buf2},  {348, buf2},  {399, buf2},  {400, buf2},  {599, buf2},
-      {600, buf},   {699, buf},   {700, buf2},  {799, buf2},  {800, buf},   {1147, buf},
-      {1148, buf2}, {1199, buf2}, {1200, buf},  {1399, buf},  {1400, buf2}, {1599, buf2},
-      {1600, buf},  {1999, buf},  {2000, buf},  {2199, buf},  {2200, buf2}, {2399, buf2},
-      {2400, buf},  {2547, buf},
+      {0, buf2},   {347, buf2},  {348, buf2},  {399, buf2},  {400, buf2}, {599, buf2},  {600, buf},
+      {699, buf},  {700, buf2},  {799, buf2},  {800, buf},   {1147, buf}, {1148, buf2}, {1199, buf2},
+      {1200, buf}, {1399, buf},  {1400, buf2}, {1599, buf2}, {1600, buf}, {1999, buf},  {2000, buf},
+      {2199, buf}, {2200, buf2}, {2399, buf2}, {2400, buf},  {2547, buf},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.p);
@@ -107,9 +107,15 @@ TEST_F(TimelineTest, palette_sequence_and_switches_happen_once) {
   struct {
     int32_t p;
     uint16_t entry121;
-  } cases[] = {{199, ramp}, {200, hard}, {399, hard}, {400, ramp}, {800, hard}, {1200, ramp},
+  } cases[] = {{199, ramp},
+               {200, hard},
+               {399, hard},
+               {400, ramp},
+               {800, hard},
+               {1200, ramp},
                // going back does not repeat a one-time switch
-               {200, ramp}, {800, ramp}};
+               {200, ramp},
+               {800, ramp}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.p);
     frame(c.p);
@@ -127,8 +133,8 @@ TEST_F(TimelineTest, scene_4_reverses_once_per_qualifying_row) {
   struct {
     int32_t p;
     int32_t mode;
-  } cases[] = {{608, 2}, {608, 0}, {608, 0}, {609, 0}, {612, 2}, {651, 0}, {652, 2}, {653, 0},
-               {656, 0}, {656, 0}, {660, 0}, {700, 2}, {700, 0}};
+  } cases[] = {{608, 2}, {608, 0}, {608, 0}, {609, 0}, {612, 2}, {651, 0}, {652, 2},
+               {653, 0}, {656, 0}, {656, 0}, {660, 0}, {700, 2}, {700, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.p);
     frame(c.p);
@@ -194,7 +200,7 @@ TEST_F(TimelineTest, scene_8_turn_clock_swings_without_jumps_and_drop_clock_jump
   // continuing from where it stood; drop clock: t minus its origin.
   EXPECT_EQ(turn, (std::vector<int32_t>{2, 4, 2, 0}));
   EXPECT_EQ(drop, (std::vector<int32_t>{2, 4, 6, 8}));
-  t += 300;  // about the length of the scene's first 48 rows
+  t += 300;     // about the length of the scene's first 48 rows
   frame(1648);  // the drop clock jumps back by 150 units, once
   EXPECT_EQ(state.gear_drop_time, 312 - 2 - 150);
   EXPECT_EQ(state.gear_turn_time, 10 - 312);  // row 48: running backward

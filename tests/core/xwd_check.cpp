@@ -41,7 +41,8 @@ int main(int argc, char **argv) {
                  byte_order = be32(&d[28]), bpp = be32(&d[44]), bytes_per_line = be32(&d[48]),
                  rgb_mask = be32(&d[56]) | be32(&d[60]) | be32(&d[64]), ncolors = be32(&d[76]);
   const size_t image = size_t(header_size) + size_t(ncolors) * 12;
-  if (width != want_w || height != want_h || (bpp != 32 && bpp != 24) || image + size_t(bytes_per_line) * height > d.size()) {
+  if (width != want_w || height != want_h || (bpp != 32 && bpp != 24) ||
+      image + size_t(bytes_per_line) * height > d.size()) {
     std::fprintf(stderr, "xwd_check: unexpected dump %ux%u, %u bits per pixel\n", width, height, bpp);
     return 2;
   }
@@ -57,8 +58,8 @@ int main(int argc, char **argv) {
   for (uint32_t y = 0; y < height; y++)
     for (uint32_t x = 0; x < width; x++) {
       const uint32_t v = pixel(x, y);
-      const bool inside = x >= left && x < left + 320 * scale && y >= top + 24 * scale &&
-                          y < top + 216 * scale;
+      const bool inside =
+          x >= left && x < left + 320 * scale && y >= top + 24 * scale && y < top + 216 * scale;
       if (!inside) {
         border_black = border_black && v == 0;
         continue;

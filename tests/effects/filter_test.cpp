@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <cstring>
 #include <vector>
 
@@ -196,7 +195,7 @@ TEST(FilterBlend, every_pixel_pair_follows_its_blend) {
     filter_blend(frame.data(), previous.data(), int32_t(frame.size()), blend);
     for (size_t i = 0; i < frame.size(); i++) {
       const int p = previous[i], n = uint8_t(i);
-      const int want = blend == 0 ? std::min(255, n / 5 + p * 90 / 100)
+      const int want = blend == 0   ? std::min(255, n / 5 + p * 90 / 100)
                        : blend == 1 ? p / 2 + n / 2
                                     : n / 10 + p * 90 / 100;
       ASSERT_EQ(frame[i], want) << "blend " << blend << " p " << p << " n " << n;

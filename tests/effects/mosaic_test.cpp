@@ -34,7 +34,7 @@ TEST(Mosaic, corner_pixels_copy_the_centre_piece) {
   struct {
     point out, src;
   } cases[] = {
-      {{0, 0}, {80, 48}},    {{39, 39}, {119, 87}}, {{40, 0}, {100, 48}},
+      {{0, 0}, {80, 48}},       {{39, 39}, {119, 87}}, {{40, 0}, {100, 48}},
       {{319, 191}, {259, 159}}, {{0, 191}, {80, 159}}, {{319, 0}, {259, 48}},
   };
   for (const auto &c : cases) {
@@ -80,13 +80,12 @@ TEST(Mosaic, refuses_sizes_that_never_finish_or_reach_outside_and_keeps_its_map)
     int size;
     int source_x;  // of output pixel (79, 0) afterwards
   } cases[] = {
-      {40, 139},
-      {0, 139},     // never finishes: refused
-      {-40, 139},   // refused
-      {200, 139},   // rows of the first block would reach row 239: refused
-      {1000, 139},  // refused
-      {80, 159},    // fits: taken
-      {-1, 159},    // refused, the 80 map stays
+      {40, 139},   {0, 139},  // never finishes: refused
+      {-40, 139},             // refused
+      {200, 139},             // rows of the first block would reach row 239: refused
+      {1000, 139},            // refused
+      {80, 159},              // fits: taken
+      {-1, 159},              // refused, the 80 map stays
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.size);

@@ -31,7 +31,8 @@ class Pallot : public ::testing::Test {
     for (int s = 0; s < 256; s++) {
       const uint8_t *sp = pallot_sprite(s);
       bool same = true;
-      for (int y = 0; y < 8 && same; y++) same = std::memcmp(&frame[(8 * r + y) * 320 + 8 * q], sp + 8 * y, 8) == 0;
+      for (int y = 0; y < 8 && same; y++)
+        same = std::memcmp(&frame[(8 * r + y) * 320 + 8 * q], sp + 8 * y, 8) == 0;
       if (same) return s;
     }
     return -1;
@@ -69,18 +70,14 @@ TEST_F(Pallot, letter_layers_fade_and_swing_on_their_cycle) {
     bool leading;
     pallot_layer want;  // glyph, phase, bright, scale
   } cases[] = {
-      {0, true, {1, 256, 170, 203}},
-      {0, false, {0, 0, 0, 200}},
-      {500, false, {0, 500, 255, 222}},
-      {383, false, {0, 383, 255, 0}},   // f = 640: still full
-      {382, false, {0, 382, 254, 0}},   // fading in: f = 641 still uses p*256/384
-      {1023, false, {0, 0, 0, 200}},    // phase wraps at 1023, glyph not yet
-      {1024, false, {1, 1, 0, 0}},      // glyph changes at 1024
-      {2046, false, {1, 0, 0, 200}},
-      {2048, false, {2, 2, 1, 0}},      // one unit later in the next cycle
-      {8192, false, {0, 8, 5, 0}},      // glyph number wraps after eight
-      {767, true, {1, 0, 0, 200}},
-      {768, true, {2, 1, 0, 0}},        // (768 + 256) / 1024 + 1 = 2
+      {0, true, {1, 256, 170, 203}},    {0, false, {0, 0, 0, 200}},
+      {500, false, {0, 500, 255, 222}}, {383, false, {0, 383, 255, 0}},  // f = 640: still full
+      {382, false, {0, 382, 254, 0}},  // fading in: f = 641 still uses p*256/384
+      {1023, false, {0, 0, 0, 200}},   // phase wraps at 1023, glyph not yet
+      {1024, false, {1, 1, 0, 0}},     // glyph changes at 1024
+      {2046, false, {1, 0, 0, 200}},    {2048, false, {2, 2, 1, 0}},  // one unit later in the next cycle
+      {8192, false, {0, 8, 5, 0}},                                    // glyph number wraps after eight
+      {767, true, {1, 0, 0, 200}},      {768, true, {2, 1, 0, 0}},    // (768 + 256) / 1024 + 1 = 2
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "T " << c.t << (c.leading ? " leading" : " trailing"));

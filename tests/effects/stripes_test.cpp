@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/data.h"
 #include "base/rng.h"
+#include "core/data.h"
 #include "effects/effects.h"
 
 namespace {
@@ -72,11 +72,10 @@ TEST_F(Stripes, band_bobs_between_rows_110_and_170) {
   struct {
     int time, top;
   } cases[] = {
-      {0, 140},
-      {100, 169},  // sin(1.57075) is just below 1: 169.99.. truncates to 169
-      {300, 110},  // 140 - 29.99.. = 110.00..
-      {200, 140},  // 140.01..
-      {50, 161},   // 140 + 30*sin(0.785375) = 161.21..
+      {0, 140},   {100, 169},  // sin(1.57075) is just below 1: 169.99.. truncates to 169
+      {300, 110},              // 140 - 29.99.. = 110.00..
+      {200, 140},              // 140.01..
+      {50, 161},               // 140 + 30*sin(0.785375) = 161.21..
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.time);
@@ -164,8 +163,8 @@ TEST_F(Stripes, changes_come_by_lot_one_slot_at_a_time_after_pauses_of_at_most_2
     if (moving < 0) plain_run++;
   }
   EXPECT_GE(changes, 15);
-  EXPECT_GE(shortest_pause, 2);     // the completed picture and the draw of the next change
-  EXPECT_LE(longest_pause, 2000);   // the chance of a restart reaches 1 after 2000 calls
+  EXPECT_GE(shortest_pause, 2);    // the completed picture and the draw of the next change
+  EXPECT_LE(longest_pause, 2000);  // the chance of a restart reaches 1 after 2000 calls
   // A restart chance of (m - 47)/2000 that grows by 1/2000 each call gives
   // pauses of about sqrt(pi x 2000 / 2) = 56 calls on average (plus the two
   // calls above); a fixed chance of 1/2000 would give about 2000.

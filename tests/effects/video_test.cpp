@@ -84,18 +84,12 @@ TEST_F(DrawVideo, plays_ping_pong_as_the_worked_steps_say) {
     int animation;
     std::vector<step> steps;
   } cases[] = {
-      {"last frame shown once at the end",
-       2,
-       {{1, 38, 38}, {0, 1, 39}, {0, 1, 38}, {0, 1, 37}}},
-      {"first frame shown once at the start",
-       3,
-       {{1, 1, 1}, {2, 0, 1}, {0, 1, 0}, {0, 1, 1}, {0, 1, 2}}},
+      {"last frame shown once at the end", 2, {{1, 38, 38}, {0, 1, 39}, {0, 1, 38}, {0, 1, 37}}},
+      {"first frame shown once at the start", 3, {{1, 1, 1}, {2, 0, 1}, {0, 1, 0}, {0, 1, 1}, {0, 1, 2}}},
       {"a turn undoes the whole move: forward from 38 by 2 ends at 36",
        4,
        {{1, 38, 38}, {0, 2, 36}, {0, 1, 35}}},
-      {"backward from 3 by 5 ends at 8 going forward",
-       5,
-       {{1, 3, 3}, {2, 5, 8}, {0, 1, 9}}},
+      {"backward from 3 by 5 ends at 8 going forward", 5, {{1, 3, 3}, {2, 5, 8}, {0, 1, 9}}},
       {"steps 0 redraws the same frame; mode 2 with steps 0 only flips",
        6,
        {{1, 10, 10}, {0, 0, 10}, {2, 0, 10}, {0, 1, 9}, {2, 0, 9}, {0, 1, 10}}},

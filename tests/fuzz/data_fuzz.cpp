@@ -84,17 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const size_t layout = data_files[i].min_size;
     const bool is_module = i == 0;
     switch (kind) {
-      case 0:
-        break;
-      case 1:
-        mkdir(path, 0755);
-        break;
+      case 0: break;
+      case 1: mkdir(path, 0755); break;
       case 2:
         if (symlink(path + 5, path) != 0) std::abort();  // data/x -> x, itself
         break;
-      case 3:
-        write_file(path, nullptr, 0, 0);
-        break;
+      case 3: write_file(path, nullptr, 0, 0); break;
       case 7:
         if (symlink("no-such-file", path) != 0) std::abort();
         break;

@@ -32,7 +32,7 @@ fx::module base(int channels, int patterns) {
 std::vector<std::pair<std::string, std::vector<uint8_t>>> modules() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
   {
-    fx::module m = base(4, 2);  // a plain song with the channel effects
+    fx::module m = base(4, 2);           // a plain song with the channel effects
     m.cell(0, 1, 0, 1, 214, 0x0, 0x37);  // arpeggio
     m.cell(0, 2, 1, 0, 0, 0x1, 0x04);    // slide up
     m.cell(0, 3, 2, 2, 856, 0x3, 0x08);  // tone portamento

@@ -26,7 +26,8 @@ namespace {
 
 // The protracker reading, one tick at a time, each tick mixed in pieces of
 // uneven lengths; the jump after its tick.
-void play_protracker(module_replayer &player, int ticks, bool start_set, int start, int jump_tick, int jump_to) {
+void play_protracker(module_replayer &player, int ticks, bool start_set, int start, int jump_tick,
+                     int jump_to) {
   if (start_set) player.jump(start);
   static int16_t out[2 * 4096];
   for (int t = 0, piece = 0; t < ticks; t++) {

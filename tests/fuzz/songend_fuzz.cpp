@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   st.loop = loop;
   st.start = start;
   if (!load_module(m, kind, start)) __builtin_trap();  // checked modules load
-  static int16_t out[2 * 8192];  // up to 8192 frames, stereo in the protracker reading
+  static int16_t out[2 * 8192];                        // up to 8192 frames, stereo in the protracker reading
   for (int block = 0; block < 8 && !st.ended; block++) {
     render_some(st, out, 1 + (block * 2711) % 8192);
     if (block == 3) jump_position(st, jump_to, len);

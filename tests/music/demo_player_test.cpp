@@ -188,11 +188,7 @@ const effect_case effect_cases[] = {
      4,
      fx::vol,
      {32, 32, /* 180 x 16 / 127 */ 54, /* 32 clamped */ 64, -1, 54, 32, 10}},
-    {"tremolo_square",
-     {{0, 0, 1, 428, 7, 0x88}, {0, 1, 0, 0, 0xE, 0x72}},
-     4,
-     fx::vol,
-     {32, 32, 32, 64}},
+    {"tremolo_square", {{0, 0, 1, 428, 7, 0x88}, {0, 1, 0, 0, 0xE, 0x72}}, 4, fx::vol, {32, 32, 32, 64}},
     {"tremolo_ramp",
      {{0, 0, 1, 428, 7, 0x88}, {0, 1, 0, 0, 0xE, 0x71}},
      4,
@@ -206,16 +202,8 @@ const effect_case effect_cases[] = {
      4,
      fx::vol,
      {80, -1, -1, -1, -1, 64, 63, 62}},
-    {"arpeggio_cycles_three_notes",
-     {{0, 0, 1, 428, 0, 0x37}},
-     6,
-     fx::per,
-     {428, 360, 285, 428, 360, 285}},
-    {"arpeggio_past_the_table_reads_its_last_entry",
-     {{0, 0, 1, 28, 0, 0xF1}},
-     3,
-     fx::per,
-     {28, 28, 28}},
+    {"arpeggio_cycles_three_notes", {{0, 0, 1, 428, 0, 0x37}}, 6, fx::per, {428, 360, 285, 428, 360, 285}},
+    {"arpeggio_past_the_table_reads_its_last_entry", {{0, 0, 1, 28, 0, 0xF1}}, 3, fx::per, {28, 28, 28}},
     {"finetune_applies_to_later_lookups",
      {{0, 0, 1, 428, 0xE, 0x51}, {1, 0, 0, 0, 0, 0x30}},
      4,
@@ -271,10 +259,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, Effects, ::testing::ValuesIn(effect_cases),
 TEST_F(Player, random_waveform_swings_vary_within_the_depth_and_follow_the_generator) {
   struct waveform_case {
     const char *what;
-    int cmd, par;        // effect on row 0: speed 1 (one table step a tick), depth 8
-    int select;          // E4y or E7y parameter on channel 1: waveform 3
+    int cmd, par;  // effect on row 0: speed 1 (one table step a tick), depth 8
+    int select;    // E4y or E7y parameter on channel 1: waveform 3
     fx::kind kind;
-    int centre, limit;   // swings stay within centre +- limit
+    int centre, limit;  // swings stay within centre +- limit
   } cases[] = {
       // period 428, swing table (-256..254) x 8 / 127: at most 16 periods
       {"vibrato", 4, 0x18, 0x43, fx::per, 428, 256 * 8 / 127},

@@ -31,8 +31,8 @@ struct module {
   int songlen = 1;
   int restart = 0;
   uint8_t order[128] = {};
-  int patterns = 1;  // stored in the file: 0..patterns-1
-  sample_header samples[32];  // 1..31
+  int patterns = 1;            // stored in the file: 0..patterns-1
+  sample_header samples[32];   // 1..31
   std::vector<uint8_t> cells;  // file cells, patterns x 64 x channels x 4
 
   explicit module(int channels_ = 4, int patterns_ = 1) : channels(channels_), patterns(patterns_) {
@@ -95,9 +95,7 @@ struct call {
   kind k;
   int value;
   int channel;  // the channel selected when the call was made (-1 none)
-  bool operator==(const call &o) const {
-    return k == o.k && value == o.value && channel == o.channel;
-  }
+  bool operator==(const call &o) const { return k == o.k && value == o.value && channel == o.channel; }
 };
 
 struct registration {

@@ -1,5 +1,7 @@
 // What is heard: the callback's history of which output sample starts which
 // song position, and the live estimate of the sample being heard.
+#include "music/heard.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "music/heard.h"
 #include "music/heard_server.h"
 #include "music/record_ring.h"
 
@@ -19,9 +20,7 @@ namespace {
 class History : public ::testing::Test {
  protected:
   std::vector<uint8_t> storage;
-  void SetUp() override {
-    fx::fresh_mixing();
-  }
+  void SetUp() override { fx::fresh_mixing(); }
   void TearDown() override {
     mix_clock_us = nullptr;
     music_reset();
@@ -49,12 +48,12 @@ TEST_F(History, each_sample_maps_to_the_row_its_tick_plays) {
     int64_t sample;
     int32_t position;
   } cases[] = {
-      {0, 0}, {881, 0},           // tick 0: samples 0..881
-      {882, 1}, {1763, 1},        // tick 1
-      {2047, 2}, {2048, 2},       // tick 2 crosses the first block's end
-      {5291, 5}, {5292, 6},       // tick 6, the last one started
-      {6143, 6}, {100000, 6},     // past what is mixed: the last tick started
-      {-1, 0},                    // before the first tick kept: the oldest
+      {0, 0},    {881, 0},     // tick 0: samples 0..881
+      {882, 1},  {1763, 1},    // tick 1
+      {2047, 2}, {2048, 2},    // tick 2 crosses the first block's end
+      {5291, 5}, {5292, 6},    // tick 6, the last one started
+      {6143, 6}, {100000, 6},  // past what is mixed: the last tick started
+      {-1, 0},                 // before the first tick kept: the oldest
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.sample);
@@ -108,15 +107,25 @@ TEST(HeardClock, the_tightest_bound_of_the_blocks_is_what_is_heard) {
       // Three callbacks back to back: a queue 3072 samples deep, and at
       // least 0 samples heard when the third returned.
       {"a start-up burst fills the queue: the lower bound follows the last block",
-       {{1000200, 2048, 1024}, {1000100, 1024, 1024}, {1000000, 0, 1024}}, 0, 1010000, 3072,
+       {{1000200, 2048, 1024}, {1000100, 1024, 1024}, {1000000, 0, 1024}},
+       0,
+       1010000,
+       3072,
        (1010000 - 1000200) * 44100 / 1000000},
       // Two back to back (depth 2048), then one that waited: block 1 says at
       // least 0 heard at 1000100.
       {"a late callback with the queue still holding more: the earlier block's bound",
-       {{1040000, 2048, 1024}, {1000100, 1024, 1024}, {1000000, 0, 1024}}, 0, 1050000, 3072,
+       {{1040000, 2048, 1024}, {1000100, 1024, 1024}, {1000000, 0, 1024}},
+       0,
+       1050000,
+       3072,
        int64_t(1050000 - 1000100) * 44100 / 1000000},
       {"after the queue ran dry the next block plays as it comes",
-       {{1100000, 1024, 1024}, {1000000, 0, 1024}}, 0, 1110000, 2048, 1024 + 441},
+       {{1100000, 1024, 1024}, {1000000, 0, 1024}},
+       0,
+       1110000,
+       2048,
+       1024 + 441},
       {"the device's own delay", {{1000000, 0, 1024}}, 10000, 1020000, 1024, 441},
       {"before the device's delay has passed", {{1000000, 0, 1024}}, 10000, 1000000, 1024, -441},
       {"microseconds wrap", {{4294967000u, 0, 1024}}, 0, 10000, 1024, (10000 + 296) * 44100 / 1000000},
@@ -140,7 +149,7 @@ TEST(HeardClock, never_steps_back_when_a_tighter_bound_comes_late) {
   // The queue had run dry: a block after a gap shows less heard.
   const mzx_block late[] = {{1080000, 2048, 1024}};
   clock.add(late, 1);
-  EXPECT_EQ(clock.estimate(1040000, 3072), 1323);  // held, not back
+  EXPECT_EQ(clock.estimate(1040000, 3072), 1323);        // held, not back
   EXPECT_EQ(clock.estimate(1090000, 3072), 2048 + 441);  // on from the new bounds
 }
 
@@ -155,7 +164,8 @@ TEST(HeardServer, an_answer_gives_a_word_only_when_it_can_be_placed) {
     uint32_t at_us;
     int64_t heard;
   } cases[] = {
-      {"70 ms queued: 3087 samples still to come", 1000000, 44100, 1000400, 44100, 70000, true, 1000200, 44100 - 3087},
+      {"70 ms queued: 3087 samples still to come", 1000000, 44100, 1000400, 44100, 70000, true, 1000200,
+       44100 - 3087},
       {"no latency: all mixed is heard", 1000000, 4096, 1000000, 4096, 0, true, 1000000, 4096},
       {"more queued than mixed: before the first sample", 1000000, 1024, 1000100, 1024, 100000, true, 1000050,
        1024 - 4410},
@@ -167,7 +177,8 @@ TEST(HeardServer, an_answer_gives_a_word_only_when_it_can_be_placed) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     server_word w{};
-    ASSERT_EQ(heard_server_word(c.sent_us, c.mixed_sent, c.answered_us, c.mixed_answered, c.latency_us, w), c.word);
+    ASSERT_EQ(heard_server_word(c.sent_us, c.mixed_sent, c.answered_us, c.mixed_answered, c.latency_us, w),
+              c.word);
     if (!c.word) continue;
     EXPECT_EQ(w.at_us, c.at_us);
     EXPECT_EQ(w.heard, c.heard);
@@ -182,13 +193,18 @@ TEST(HeardServer, the_least_heard_of_the_last_words_counts) {
     server_word expected;
   } cases[] = {
       {"one word", {{1000000, 5000}}, {1000000, 5000}},
-      {"steady words agree: the newest", {{1000000, 5000}, {1200000, 13820}, {1400000, 22640}}, {1400000, 22640}},
+      {"steady words agree: the newest",
+       {{1000000, 5000}, {1200000, 13820}, {1400000, 22640}},
+       {1400000, 22640}},
       {"one word counted a block not yet given to the server",
-       {{1000000, 5000}, {1200000, 13820 + 1024}, {1400000, 22640}}, {1400000, 22640}},
+       {{1000000, 5000}, {1200000, 13820 + 1024}, {1400000, 22640}},
+       {1400000, 22640}},
       {"the newest did so: an older one carried forward",
-       {{1000000, 5000}, {1200000, 13820}, {1400000, 22640 + 2048}}, {1400000, 22640}},
+       {{1000000, 5000}, {1200000, 13820}, {1400000, 22640 + 2048}},
+       {1400000, 22640}},
       {"a stall: the newest says less, and counts at once",
-       {{1000000, 5000}, {1200000, 13820}, {1400000, 22640 - 4410}}, {1400000, 22640 - 4410}},
+       {{1000000, 5000}, {1200000, 13820}, {1400000, 22640 - 4410}},
+       {1400000, 22640 - 4410}},
       {"microseconds wrap", {{4294867296u, 5000}, {100000, 13820}}, {100000, 13820}},
   };
   for (const auto &c : cases) {
@@ -217,7 +233,8 @@ TEST(HeardClock, the_servers_word_takes_the_lower_bounds_place) {
       {"no word: the callbacks' bounds", false, 0, 0, 0, 1050000, 3072, by_blocks},
       {"a word, carried forward", true, 1040000, 1000, 0, 1050000, 3072, 1000 + 441},
       {"a word older than a second is not used", true, 40000, 1000, 0, 1050000, 3072, by_blocks},
-      {"a word past the first bound: the sound stalled after it", true, 1000000, 2900, 0, 1100000, 3072, 3072},
+      {"a word past the first bound: the sound stalled after it", true, 1000000, 2900, 0, 1100000, 3072,
+       3072},
       {"the device's own delay comes on top", true, 1040000, 1000, 10000, 1060000, 3072, 1000 + 441},
   };
   for (const auto &c : cases) {
@@ -241,7 +258,10 @@ TEST(HeardServer, no_server_no_word) {
   EXPECT_FALSE(heard_server_latest(w));
   heard_server_stop();
   EXPECT_FALSE(heard_server_latest(w));
-  if (was) setenv("PULSE_SERVER", saved.c_str(), 1); else unsetenv("PULSE_SERVER");
+  if (was)
+    setenv("PULSE_SERVER", saved.c_str(), 1);
+  else
+    unsetenv("PULSE_SERVER");
 }
 
 // A writer pushes records whose three words belong together while readers

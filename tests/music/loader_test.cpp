@@ -18,12 +18,11 @@ class Loader : public ::testing::Test {
 
 TEST_F(Loader, period_table_row_0_and_its_bounds) {
   const uint16_t row0[85] = {
-      3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812, 1712, 1616, 1524,
-      1440, 1356, 1280, 1208, 1140, 1076, 1016, 960,  906,  856,  808,  762,  720,  678,  640,
-      604,  570,  538,  508,  480,  453,  428,  404,  381,  360,  339,  320,  302,  285,  269,
-      254,  240,  226,  214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120,  113,
-      107,  101,  95,   90,   85,   80,   75,   71,   67,   63,   60,   56,   53,   50,   47,
-      45,   42,   40,   37,   35,   33,   31,   30,   28,   28};
+      3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812, 1712, 1616, 1524, 1440, 1356,
+      1280, 1208, 1140, 1076, 1016, 960,  906,  856,  808,  762,  720,  678,  640,  604,  570,  538,  508,
+      480,  453,  428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240,  226,  214,  202,  190,
+      180,  170,  160,  151,  143,  135,  127,  120,  113,  107,  101,  95,   90,   85,   80,   75,   71,
+      67,   63,   60,   56,   53,   50,   47,   45,   42,   40,   37,   35,   33,   31,   30,   28,   28};
   for (int n = 0; n < 85; n++) EXPECT_EQ(pt_periods[0][n], row0[n]) << n;
   int lo = 99999, hi = 0;
   for (int f = 0; f < 16; f++) {
@@ -41,7 +40,7 @@ TEST_F(Loader, period_table_row_0_and_its_bounds) {
   EXPECT_EQ(pt_periods[8][0], 3628);
   EXPECT_EQ(lo, 27);
   for (int f = 3; f <= 7; f++) EXPECT_EQ(pt_periods[f][83], 27) << f;
-  EXPECT_EQ(pt_periods[1][59], 113);  // finetune +1, published row
+  EXPECT_EQ(pt_periods[1][59], 113);   // finetune +1, published row
   EXPECT_EQ(pt_periods[15][24], 862);  // finetune -1
 }
 
@@ -50,11 +49,10 @@ TEST_F(Loader, format_ids_give_channel_counts_and_unknown_ids_fail) {
     const char id[5];
     int channels;
   } cases[] = {
-      {"M.K.", 4}, {"M!K!", 4}, {"FLT4", 4}, {"4CHN", 4}, {"2CHN", 2}, {"6CHN", 6}, {"8CHN", 8},
-      {"FLT8", 8}, {"OCTA", 8}, {"10CH", 10}, {"16CH", 16}, {"32CH", 32},
-      {"m.k.", 0},   // letter case differs
-      {"M.K", 0},    // fourth byte 0
-      {"STOP", 0},   // ends the table, is no id
+      {"M.K.", 4}, {"M!K!", 4}, {"FLT4", 4},  {"4CHN", 4},  {"2CHN", 2},  {"6CHN", 6}, {"8CHN", 8},
+      {"FLT8", 8}, {"OCTA", 8}, {"10CH", 10}, {"16CH", 16}, {"32CH", 32}, {"m.k.", 0},  // letter case differs
+      {"M.K", 0},                                                                       // fourth byte 0
+      {"STOP", 0},  // ends the table, is no id
       {"33CH", 0},
   };
   for (const auto &c : cases) {
@@ -143,8 +141,8 @@ TEST_F(Loader, cells_unpack_sample_command_and_parameter) {
   struct {
     int sample, cmd, par, unpacked_sample;
   } cases[] = {
-      {1, 0xC, 0x40, 1}, {31, 0xE, 0xD3, 31}, {16, 0xF, 0x7D, 16},
-      {32, 0x1, 0x02, 0},    // above 31: no sample
+      {1, 0xC, 0x40, 1},   {31, 0xE, 0xD3, 31},
+      {16, 0xF, 0x7D, 16}, {32, 0x1, 0x02, 0},  // above 31: no sample
       {255, 0xA, 0x0F, 0},
   };
   fx::module m;
@@ -266,7 +264,7 @@ TEST_F(Loader, a_failed_load_holds_the_rejected_header_and_no_pattern_or_hook) {
     fx::calls.clear();
     const std::vector<uint8_t> before = c.bytes;
     ASSERT_EQ(pt_takemod(c.bytes.data(), c.bytes.size()), 0);
-    EXPECT_EQ(pt_channels, 0);  // the player does nothing until a load succeeds
+    EXPECT_EQ(pt_channels, 0);       // the player does nothing until a load succeeds
     EXPECT_TRUE(c.bytes == before);  // no pattern unpacked
     EXPECT_TRUE(fx::calls.empty());  // no sample registered, no channel count
     EXPECT_EQ(pt_slen[1], c.header_read ? 20 : 10);
@@ -352,7 +350,8 @@ TEST_F(Loader, a_module_that_does_not_parse_says_why_and_keeps_its_bytes) {
     std::vector<uint8_t> bytes;
     const char *error;
   } cases[] = {
-      {std::vector<uint8_t>(good.begin(), good.begin() + 100), "pt_takemod error: module header is truncated!"},
+      {std::vector<uint8_t>(good.begin(), good.begin() + 100),
+       "pt_takemod error: module header is truncated!"},
       {unknown, "pt_takemod error: unknown module type!"},
       {std::vector<uint8_t>(good.begin(), good.begin() + pt_mod_header_size + 100),
        "pt_takemod error: patterns are truncated!"},

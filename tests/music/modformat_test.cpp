@@ -1,6 +1,8 @@
 // The module layout against the format's own numbers: byte offsets are typed
 // here as the format gives them (sample s's header at 20 + 30 x (s - 1), its
 // words big-endian and counted in 2-byte words), not taken from modformat.h.
+#include "music/modformat.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "music/fixtures.h"
-#include "music/modformat.h"
 #include "music/module_writer.h"
 
 namespace {
@@ -102,8 +103,8 @@ TEST(ModFormat, module_size_is_the_header_the_patterns_up_to_the_highest_order_e
       {"order entry 2 beyond the song length", header("M.K.", {0, 1, 2}, 1, {}), 1084, 1084 + 3 * 1024},
       {"8 channels", header("8CHN", {1}, 1, {}), 1084, 1084 + 2 * 2048},
       {"32 channels", header("32CH", {}, 1, {}), 1084, 1084 + 8192},
-      {"samples 1 and 31 in words", header("M.K.", {}, 1, {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}),
+      {"samples 1 and 31 in words", header("M.K.", {}, 1, {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     0,
+                                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}),
        1084, 1084 + 1024 + 10 + 2 * 0xFFFF},
   };
   for (const auto &c : cases) {
@@ -177,7 +178,7 @@ TEST(FifteenSampleModules, files_that_only_look_like_one_are_refused) {
   const std::vector<uint8_t> good = tiny().fifteen_sample_bytes(120);
   struct {
     const char *what;
-    size_t at;      // byte changed, or the new size when resize
+    size_t at;  // byte changed, or the new size when resize
     int value;
     bool resize;
   } cases[] = {
@@ -190,7 +191,7 @@ TEST(FifteenSampleModules, files_that_only_look_like_one_are_refused) {
       {"an order entry of 64", 472 + 127, 64, false},
       {"a sample number of 16 in a cell", 600 + 16, 0x10, false},
       {"a period below B-3 at +7 (107)", 600 + 8 + 1, 107, false},  // cell 2 (row 0, ch 2): 0x006B
-      {"a period above C-1 at -8 (908)", 600 + 4, 0x03, false},       // cell 1: 0x3xx
+      {"a period above C-1 at -8 (908)", 600 + 4, 0x03, false},     // cell 1: 0x3xx
       {"the last sample byte missing", 600 + 1024 + 1800 - 1, 0, true},
       {"only the header", 600, 0, true},
   };
@@ -220,8 +221,8 @@ TEST(FifteenSampleModules, widening_keeps_every_field_and_counts_the_loop_start_
   EXPECT_EQ(s2.loopstart, 300u);  // byte 301 rounded down to a whole word
   EXPECT_EQ(s2.looplen, 200u);
   for (int s = 16; s <= 31; s++) EXPECT_EQ(pt_read_sample_header(w.data(), s).length, 0u) << s;
-  EXPECT_EQ(w[950], 1);    // song length
-  EXPECT_EQ(w[951], 0);    // restart: the timer byte is not a position
+  EXPECT_EQ(w[950], 1);  // song length
+  EXPECT_EQ(w[951], 0);  // restart: the timer byte is not a position
   EXPECT_EQ(std::memcmp(&w[1084], &st[600], st.size() - 600), 0);  // patterns and samples as they were
 }
 

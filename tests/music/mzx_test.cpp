@@ -1,12 +1,11 @@
 // The music interface and the audio callback: ticks placed at exact sample
 // positions, the carry between blocks, and the song position.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <thread>
-
-#include <SDL.h>
 
 #include "fixtures.h"
 
@@ -18,13 +17,9 @@ class Callback : public ::testing::Test {
  protected:
   std::vector<uint8_t> storage;
   int16_t out[block];
-  void SetUp() override {
-    fx::fresh_mixing();
-  }
+  void SetUp() override { fx::fresh_mixing(); }
   void TearDown() override { music_reset(); }  // 50 ticks a second again
-  void block_of(int samples = block) {
-    mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out), samples * 2);
-  }
+  void block_of(int samples = block) { mix_newhand(nullptr, reinterpret_cast<uint8_t *>(out), samples * 2); }
   // A module at speed 1 (a row per tick) whose rows alternate between a
   // looping sample of constant bytes 100 at volume 64 (output 129 x 100)
   // and volume 0, starting loud on row 0.
@@ -117,7 +112,7 @@ TEST_F(Callback, song_position_reads_minus_37_then_rows_and_orders) {
   for (int k = 0; k < 12 * 64 + 63; k++) pt_play();
   EXPECT_EQ(mzx_position(), 1263);
   for (int k = 0; k < 1 + 10; k++) pt_play();  // order 13, row 10
-  EXPECT_EQ(mzx_position(), 463);  // the row holding B05: order 4, row 63
+  EXPECT_EQ(mzx_position(), 463);              // the row holding B05: order 4, row 63
   pt_play();
   EXPECT_EQ(mzx_position(), 500);
 }

@@ -17,7 +17,7 @@ namespace {
 class ProTrackerReplayer : public ::testing::Test {
  protected:
   void SetUp() override { music_reset(); }
-  fx::module song;  // the module loaded
+  fx::module song;               // the module loaded
   std::vector<uint8_t> storage;  // its bytes, as the reading plays them
   module_replayer *player = nullptr;
   // Makes the protracker reading of m (kept in storage); neither the demo's
@@ -83,8 +83,8 @@ TEST_F(ProTrackerReplayer, retrigger_restarts_on_ticks_divisible_by_x_but_not_on
   m.cell(0, 0, 0, 1, 428, 0xE, 0x92);  // note with E92: ticks 2 and 4
   m.cell(0, 1, 0, 0, 0, 0xE, 0x93);    // no note, E93: ticks 0 and 3
   load(m);
-  const bool restarts[12] = {true, false, true, false, true, false,  // the note itself, 2, 4
-                             true, false, false, true, false, false};
+  const bool restarts[12] = {true, false, true,  false, true,  false,  // the note itself, 2, 4
+                             true, false, false, true,  false, false};
   for (int t = 0; t < 12; t++) {
     SCOPED_TRACE(t);
     player->tick();
@@ -99,7 +99,7 @@ TEST_F(ProTrackerReplayer, slides_stop_at_periods_113_and_856_whatever_the_finet
   struct {
     int finetune, effect;  // sample finetune, 1FF or 2FF
     int period;            // where the slide stops
-  } cases[] = {{0, 0x1, 113}, {0, 0x2, 856}, {7, 0x1, 113}, {7, 0x2, 856},
+  } cases[] = {{0, 0x1, 113}, {0, 0x2, 856}, {7, 0x1, 113},  {7, 0x2, 856},
                {8, 0x1, 113}, {8, 0x2, 856}, {15, 0x1, 113}, {15, 0x2, 856}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.finetune << " " << c.effect);
@@ -170,7 +170,8 @@ class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamIn
   // the sample, 0 for a zero word outside the samples, -1 for none.
   int where(const int8_t *p) const {
     // Sample 1's bytes follow the header and the patterns, each sample's the one before.
-    const int8_t *at = reinterpret_cast<const int8_t *>(storage.data()) + pt_mod_header_size + song.cells.size();
+    const int8_t *at =
+        reinterpret_cast<const int8_t *>(storage.data()) + pt_mod_header_size + song.cells.size();
     for (int s = 1; s <= 31; s++) {
       const int length = song.samples[s].length;
       if (p && p >= at && p < at + length) return s * 10000 + int(p - at);
@@ -199,7 +200,9 @@ class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamIn
         case repeat: out.push_back(where(v.repeat.data)); break;
         case replen: out.push_back(int(v.repeat.length)); break;
         case ticklen: out.push_back(len); break;
-        case heard: out.push_back(int(std::lround(3546895.0 * 4294967296.0 / (double(v.step) * 44100)))); break;
+        case heard:
+          out.push_back(int(std::lround(3546895.0 * 4294967296.0 / (double(v.step) * 44100))));
+          break;
       }
       player->mix(pcm, len, 2);
     }
@@ -215,14 +218,23 @@ TEST_P(ProTrackerTicks, voice_per_tick) {
 
 const tick_case tick_cases[] = {
     // ---- 0xy arpeggio: the note, +x, +y semitones on ticks 0, 1, 2 of each three.
-    {"arpeggio_steps_through_the_note_and_two_above", {{0, 1, 428, 0x0, 0x37}}, 6, period,
+    {"arpeggio_steps_through_the_note_and_two_above",
+     {{0, 1, 428, 0x0, 0x37}},
+     6,
+     period,
      {428, 360, 285, 428, 360, 285}},
     // protracker: past B-3 the row's closing 0 (the voice stands still), then C-1 of finetune +1.
-    {"arpeggio_past_b3_reads_the_closing_0_then_the_next_finetune_row", {{0, 1, 120, 0x0, 0x23}}, 3, period,
+    {"arpeggio_past_b3_reads_the_closing_0_then_the_next_finetune_row",
+     {{0, 1, 120, 0x0, 0x23}},
+     3,
+     period,
      {120, 0, 850}},
     // Past the last row (finetune -1) its own C-1 (862) and B-1 (457) stand in
     // for what lies after ProTracker's table.
-    {"arpeggio_past_the_last_row_reads_that_rows_lowest_notes", {{0, 8, 113, 0x0, 0x2D}}, 3, period,
+    {"arpeggio_past_the_last_row_reads_that_rows_lowest_notes",
+     {{0, 8, 113, 0x0, 0x2D}},
+     3,
+     period,
      {114, 862, 457}},
     // ---- 1xx, 2xx slides, on every tick but the first.
     {"slide_up", {{0, 1, 428, 0x1, 0x02}}, 4, period, {428, 426, 424, 422}},
@@ -232,13 +244,24 @@ const tick_case tick_cases[] = {
     {"slide_down_stops_at_c1", {{0, 1, 428, 0x2, 0xFF}}, 3, period, {428, 683, 856}},
     // protracker: the ends are those of finetune 0 at every finetune. C-1 at -8 is
     // 907: the first slide down, even by 0, lands on 856.
-    {"slide_down_from_c1_at_finetune_minus_8_lands_on_856", {{0, 5, 856, 0x2, 0x00}}, 3, period, {907, 856, 856}},
-    {"fine_slide_down_from_c1_at_finetune_minus_8", {{0, 5, 856, 0xE, 0x21}, {1, 0, 0, 0xE, 0x21}}, 1, period,
+    {"slide_down_from_c1_at_finetune_minus_8_lands_on_856",
+     {{0, 5, 856, 0x2, 0x00}},
+     3,
+     period,
+     {907, 856, 856}},
+    {"fine_slide_down_from_c1_at_finetune_minus_8",
+     {{0, 5, 856, 0xE, 0x21}, {1, 0, 0, 0xE, 0x21}},
+     1,
+     period,
      {856, 856}},
     // B-3 at -8 is 120: a slide up passes it to 113.
     {"slide_up_at_finetune_minus_8_reaches_113", {{0, 5, 113, 0x1, 0x04}}, 4, period, {120, 116, 113, 113}},
     // B-3 at +7 is 108, above the top: the first slide up, even by 0, brings it down to 113.
-    {"slide_up_from_b3_at_finetune_plus_7_falls_to_113", {{0, 6, 113, 0x1, 0x00}}, 3, period, {108, 113, 113}},
+    {"slide_up_from_b3_at_finetune_plus_7_falls_to_113",
+     {{0, 6, 113, 0x1, 0x00}},
+     3,
+     period,
+     {108, 113, 113}},
     // ---- 3xx tone portamento: the note becomes a target, xx remembered.
     {"tone_portamento_slides_to_the_note_and_stops_on_it",
      {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x3, 0x00}, {3, 0, 0, 0x3, 0x00}},
@@ -252,86 +275,147 @@ const tick_case tick_cases[] = {
      period,
      {428, 428, 428, 428, 428, 381, 339, 302}},
     // protracker: the target of a negative finetune is looked up one note lower: D-2 at -8 is 404.
-    {"tone_portamento_target_at_a_negative_finetune", {{0, 5, 428, 0, 0}, {1, 0, 381, 0x3, 0xFF}}, 2, period,
+    {"tone_portamento_target_at_a_negative_finetune",
+     {{0, 5, 428, 0, 0}, {1, 0, 381, 0x3, 0xFF}},
+     2,
+     period,
      {453, 453, 453, 404}},
     // protracker: B-3 as a target at a negative finetune: the scan for 113 passes
     // every note of the row to its closing 0, and one lower is the row's own
     // B-3 (120 at -8), not A#3 (127) as for the notes below it.
     {"tone_portamento_to_b3_at_finetune_minus_8_reaches_its_b3",
-     {{0, 5, 214, 0, 0}, {1, 0, 113, 0x3, 0xFF}}, 2, period, {226, 226, 226, 120}},
+     {{0, 5, 214, 0, 0}, {1, 0, 113, 0x3, 0xFF}},
+     2,
+     period,
+     {226, 226, 226, 120}},
     {"tone_portamento_to_a_sharp_3_at_finetune_minus_8_stops_a_note_lower",
-     {{0, 5, 214, 0, 0}, {1, 0, 120, 0x3, 0xFF}}, 2, period, {226, 226, 226, 127}},
+     {{0, 5, 214, 0, 0}, {1, 0, 120, 0x3, 0xFF}},
+     2,
+     period,
+     {226, 226, 226, 127}},
     // ---- 4xy vibrato: speed x x 4 positions a tick, depth y; not on a row's first tick.
-    {"vibrato_swings_from_the_second_tick", {{0, 1, 428, 0x4, 0x48}}, 6, period,
+    {"vibrato_swings_from_the_second_tick",
+     {{0, 1, 428, 0x4, 0x48}},
+     6,
+     period,
      {428, 428, 434, 439, 442, 443}},
     // E42 square, and protracker: E43 random plays as the square.
     {"vibrato_square_waveform",
-     {{0, 1, 428, 0xE, 0x42}, {1, 0, 0, 0x4, 0x48}}, 3, period, {428, 428, 428, 428, 443, 443}},
+     {{0, 1, 428, 0xE, 0x42}, {1, 0, 0, 0x4, 0x48}},
+     3,
+     period,
+     {428, 428, 428, 428, 443, 443}},
     {"vibrato_random_waveform_plays_as_the_square",
-     {{0, 1, 428, 0xE, 0x43}, {1, 0, 0, 0x4, 0x48}}, 3, period, {428, 428, 428, 428, 443, 443}},
+     {{0, 1, 428, 0xE, 0x43}, {1, 0, 0, 0x4, 0x48}},
+     3,
+     period,
+     {428, 428, 428, 428, 443, 443}},
     // E41 ramp down: k x 8 added to the period (k = position / 4 mod 32) on the
     // first half, 255 - k x 8 taken off on the second; depth 8: x 8 / 128.
     {"vibrato_ramp_down_falls_in_pitch_then_jumps_up",
-     {{0, 1, 428, 0xE, 0x41}, {1, 0, 0, 0x4, 0x88}}, 7, period,
-     {428, 428, 428, 428, 428, 428, 428,                // E41 row
-      428, 428, 432, 436, 440, 413, 417}},             // positions 0, 32, 64, 96, 128, 160
+     {{0, 1, 428, 0xE, 0x41}, {1, 0, 0, 0x4, 0x88}},
+     7,
+     period,
+     {428, 428, 428, 428, 428, 428, 428,    // E41 row
+      428, 428, 432, 436, 440, 413, 417}},  // positions 0, 32, 64, 96, 128, 160
     // A note restarts the vibrato at position 0 (E40..E43)...
     {"vibrato_restarts_on_a_new_note",
-     {{0, 1, 428, 0x4, 0x88}, {1, 1, 428, 0x4, 0x00}}, 3, period,
+     {{0, 1, 428, 0x4, 0x88}, {1, 1, 428, 0x4, 0x00}},
+     3,
+     period,
      {428, 428, 439, 428, 428, 439}},  // sine 0, then 180 x 8 / 128 at position 32
     // ...but not with E44..E47: the next note goes on from position 64.
     {"vibrato_keeps_its_position_across_notes_after_e44",
-     {{0, 1, 428, 0xE, 0x44}, {1, 1, 428, 0x4, 0x88}, {2, 1, 428, 0x4, 0x00}}, 3, period,
+     {{0, 1, 428, 0xE, 0x44}, {1, 1, 428, 0x4, 0x88}, {2, 1, 428, 0x4, 0x00}},
+     3,
+     period,
      {428, 428, 428, 428, 428, 439, 428, 443, 439}},  // positions 0, 32; 64, 96
     // A tone portamento's note is no new note: the position goes on.
     {"vibrato_goes_on_across_a_tone_portamento_note",
-     {{0, 1, 428, 0x4, 0x88}, {1, 0, 428, 0x3, 0x01}, {2, 0, 0, 0x4, 0x00}}, 3, period,
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 428, 0x3, 0x01}, {2, 0, 0, 0x4, 0x00}},
+     3,
+     period,
      {428, 428, 439, 428, 428, 428, 428, 443, 439}},  // positions 0, 32; (3xx row); 64, 96
     // protracker: a delayed note is no new note for the vibrato either: it goes on
     // from position 64 after the note starts on tick 1 (a restart would give
     // 428, 439 on row 2).
     {"vibrato_goes_on_across_a_delayed_note",
-     {{0, 1, 428, 0x4, 0x88}, {1, 1, 428, 0xE, 0xD1}, {2, 0, 0, 0x4, 0x00}}, 3, period,
+     {{0, 1, 428, 0x4, 0x88}, {1, 1, 428, 0xE, 0xD1}, {2, 0, 0, 0x4, 0x00}},
+     3,
+     period,
      {428, 428, 439, 439, 428, 428, 428, 443, 439}},
     // protracker: a row's first tick sends the period back only after an empty cell
     // or through its own note or effect; Cxx and Exy without a note send
     // none, so the vibrato's last offset stays (Cxx sends it from tick 1).
     {"after_a_vibrato_row_a_set_volume_keeps_the_offset_on_its_first_tick",
-     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xC, 0x20}}, 3, period, {428, 428, 439, 439, 428, 428}},
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xC, 0x20}},
+     3,
+     period,
+     {428, 428, 439, 439, 428, 428}},
     {"after_a_vibrato_row_an_e_command_keeps_the_offset",
-     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xE, 0x00}}, 3, period, {428, 428, 439, 439, 439, 439}},
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xE, 0x00}},
+     3,
+     period,
+     {428, 428, 439, 439, 439, 439}},
     {"after_a_vibrato_row_an_empty_row_sends_the_period",
-     {{0, 1, 428, 0x4, 0x88}}, 3, period, {428, 428, 439, 428, 428, 428}},
+     {{0, 1, 428, 0x4, 0x88}},
+     3,
+     period,
+     {428, 428, 439, 428, 428, 428}},
     // protracker: the next row's other effects put the note's own period back.
     {"after_a_vibrato_row_other_effects_send_the_notes_period",
-     {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0xA, 0x01}}, 3, period, {428, 428, 434, 428, 428, 428}},
+     {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0xA, 0x01}},
+     3,
+     period,
+     {428, 428, 434, 428, 428, 428}},
     // ---- 5xy, 6xy: the slide or vibrato goes on beside a volume slide.
     {"portamento_and_volume_slide",
-     {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x5, 0x02}}, 4, volume,
+     {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x5, 0x02}},
+     4,
+     volume,
      {40, 40, 40, 40, 40, 40, 40, 40, 40, 38, 36, 34}},
     {"portamento_goes_on_beside_the_volume_slide",
-     {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x5, 0x02}}, 4, period,
+     {{0, 1, 428, 0, 0}, {1, 0, 214, 0x3, 0x28}, {2, 0, 0, 0x5, 0x02}},
+     4,
+     period,
      {428, 428, 428, 428, 428, 388, 348, 308, 308, 268, 228, 214}},
     {"vibrato_and_volume_slide",
-     {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0x6, 0x02}}, 3, volume, {40, 40, 40, 40, 38, 36}},
+     {{0, 1, 428, 0x4, 0x48}, {1, 0, 0, 0x6, 0x02}},
+     3,
+     volume,
+     {40, 40, 40, 40, 38, 36}},
     // ---- 7xy tremolo: depth y x 2 in volume steps (waveform x depth / 64), 0..64.
-    {"tremolo_swings_the_volume_within_0_to_64", {{0, 1, 428, 0x7, 0x48}}, 6, volume,
+    {"tremolo_swings_the_volume_within_0_to_64",
+     {{0, 1, 428, 0x7, 0x48}},
+     6,
+     volume,
      {40, 40, 52, 62, 64, 64}},
     {"tremolo_square_waveform",
-     {{0, 1, 428, 0xE, 0x72}, {1, 0, 0, 0x7, 0x44}}, 3, volume, {40, 40, 40, 40, 55, 55}},
+     {{0, 1, 428, 0xE, 0x72}, {1, 0, 0, 0x7, 0x44}},
+     3,
+     volume,
+     {40, 40, 40, 40, 55, 55}},
     // protracker: the ramp's half follows the vibrato's position (0 here), not the
     // tremolo's: the vibrato stays at position 0, the rising half k x 8, so
     // at tremolo position 180 (k = 13) the volume falls by 13 x 8 x 4 / 64 = 6.
     {"tremolo_ramp_takes_its_half_from_the_vibrato_position",
-     {{0, 1, 428, 0xE, 0x71}, {1, 0, 0, 0x7, 0xF4}}, 5, volume,
+     {{0, 1, 428, 0xE, 0x71}, {1, 0, 0, 0x7, 0xF4}},
+     5,
+     volume,
      {40, 40, 40, 40, 40, 40, 40, 47, 55, 34}},  // positions 0, 60, 120, 180
     // ---- 9xx sample offset, 256 bytes a unit.
     // protracker: with a note the offset is added before and after the note starts:
     // it plays from 512 once, and the next note starts at 512 for 2 bytes.
     {"sample_offset_moves_the_start_and_twice_for_later_notes",
-     {{0, 1, 428, 0x9, 0x02}, {1, 0, 428, 0, 0}}, 1, playing, {10512, 10512}},
+     {{0, 1, 428, 0x9, 0x02}, {1, 0, 428, 0, 0}},
+     1,
+     playing,
+     {10512, 10512}},
     {"sample_offset_moves_the_start_and_twice_for_later_notes_lengths",
-     {{0, 1, 428, 0x9, 0x02}, {1, 0, 428, 0, 0}}, 1, playlen, {488, 2}},
+     {{0, 1, 428, 0x9, 0x02}, {1, 0, 428, 0, 0}},
+     1,
+     playlen,
+     {488, 2}},
     // protracker: past the sample's end: one word, then the repeat.
     {"sample_offset_past_the_end_plays_one_word", {{0, 3, 428, 0x9, 0x01}}, 1, playlen, {2}},
     // ---- Axy volume slide, on every tick but the first.
@@ -348,40 +432,70 @@ const tick_case tick_cases[] = {
     // protracker: the restart sends the channel's own period: the vibrato's offset
     // (+11 at position 32), kept by an Exy row, is gone from its tick 0.
     {"retrigger_without_a_note_sends_the_channels_period",
-     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xE, 0x93}}, 3, period, {428, 428, 439, 428, 428, 428}},
+     {{0, 1, 428, 0x4, 0x88}, {1, 0, 0, 0xE, 0x93}},
+     3,
+     period,
+     {428, 428, 439, 428, 428, 428}},
     // ---- EDx note delay: the note starts on tick x.
     {"note_delay_starts_the_note_on_its_tick",
-     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, started, {1, 0, 0, 0, 0, 0, 1, 0}},
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}},
+     4,
+     started,
+     {1, 0, 0, 0, 0, 0, 1, 0}},
     {"note_delay_sends_the_period_on_its_tick",
-     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, period, {428, 428, 428, 428, 428, 428, 214, 214}},
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}},
+     4,
+     period,
+     {428, 428, 428, 428, 428, 428, 214, 214}},
     // protracker: the sample number beside it sets its volume at once.
     {"note_delay_takes_the_samples_volume_at_once",
-     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}}, 4, volume, {40, 40, 40, 40, 20, 20, 20, 20}},
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD2}},
+     4,
+     volume,
+     {40, 40, 40, 40, 20, 20, 20, 20}},
     // protracker: a delay at or past the speed never fires; the next row sends the
     // delayed note's period to the old sample: an empty cell on its first
     // tick, a Cxx (which sends none then) from its second.
     {"note_delay_past_the_speed_then_an_empty_row",
-     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, period,
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}},
+     4,
+     period,
      {428, 428, 428, 428, 428, 428, 428, 428, 214, 214, 214, 214}},
     {"note_delay_past_the_speed_then_a_set_volume",
-     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}, {2, 0, 0, 0xC, 0x20}}, 4, period,
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}, {2, 0, 0, 0xC, 0x20}},
+     4,
+     period,
      {428, 428, 428, 428, 428, 428, 428, 428, 428, 214, 214, 214}},
     {"note_delay_past_the_speed_then_an_empty_row_restarts_nothing",
-     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, started, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}},
+     4,
+     started,
+     {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     // protracker: a delay at or past the speed never fires.
     {"note_delay_past_the_speed_never_starts",
-     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}}, 4, started, {1, 0, 0, 0, 0, 0, 0, 0}},
+     {{0, 1, 428, 0, 0}, {1, 3, 214, 0xE, 0xD5}},
+     4,
+     started,
+     {1, 0, 0, 0, 0, 0, 0, 0}},
     // ---- EEx row delay. protracker: each repetition's first tick runs the running
     // effects (a volume slide) and the first-tick ones again (a fine slide).
-    {"row_delay_repeats_fine_slides", {{0, 1, 428, 0xE, 0x12}, {0, 0, 0, 0xE, 0xE1, 1}}, 2, period,
+    {"row_delay_repeats_fine_slides",
+     {{0, 1, 428, 0xE, 0x12}, {0, 0, 0, 0xE, 0xE1, 1}},
+     2,
+     period,
      {426, 426, 424, 424}},
-    {"row_delay_slides_on_a_repetitions_first_tick", {{0, 1, 428, 0xA, 0x02}, {0, 0, 0, 0xE, 0xE1, 1}}, 2,
-     volume, {40, 38, 36, 34}},
+    {"row_delay_slides_on_a_repetitions_first_tick",
+     {{0, 1, 428, 0xA, 0x02}, {0, 0, 0, 0xE, 0xE1, 1}},
+     2,
+     volume,
+     {40, 38, 36, 34}},
     // With a break beside it the repetitions play the row's own effects
     // (the slide goes on from each repetition's tick 0), then the target
     // row is skipped: row 3's sample (volume 20) is never taken.
     {"row_delay_with_a_break_slides_through_and_skips_the_target",
-     {{0, 1, 428, 0xA, 0x02}, {0, 0, 0, 0xE, 0xE1, 1}, {0, 0, 0, 0xD, 0x03, 2}, {3, 3, 214, 0, 0}}, 2, volume,
+     {{0, 1, 428, 0xA, 0x02}, {0, 0, 0, 0xE, 0xE1, 1}, {0, 0, 0, 0xD, 0x03, 2}, {3, 3, 214, 0, 0}},
+     2,
+     volume,
      {40, 38, 36, 34, 34, 34}},
     // ---- Fxx tempo: 110250 / tempo samples a tick, from the tick after the
     // one that set it (the timer's count under way ends first), the song's
@@ -390,17 +504,30 @@ const tick_case tick_cases[] = {
     {"tempo_on_the_first_row_from_the_second_tick", {{0, 0, 0, 0xF, 0x20}}, 2, ticklen, {882, 3445, 3445}},
     // ---- Samples and their loops.
     // protracker: a sample number without a note sets the volume at once...
-    {"sample_number_without_a_note_sets_the_volume_at_once", {{0, 1, 428, 0xC, 0x10}, {1, 3, 0, 0, 0}}, 1,
-     volume, {16, 20}},
+    {"sample_number_without_a_note_sets_the_volume_at_once",
+     {{0, 1, 428, 0xC, 0x10}, {1, 3, 0, 0, 0}},
+     1,
+     volume,
+     {16, 20}},
     // ...and its repeat follows when the playing block ends, the voice not
     // restarted: a one-shot's, a silent word.
-    {"sample_number_without_a_note_becomes_the_repeat", {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}}, 1, repeat,
+    {"sample_number_without_a_note_becomes_the_repeat",
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}},
+     1,
+     repeat,
      {20200, 0}},
-    {"sample_number_of_a_looped_sample_without_a_note_becomes_the_repeat", {{0, 1, 428, 0, 0}, {1, 4, 0, 0, 0}}, 1,
-     repeat, {0, 40000}},
-    {"sample_number_without_a_note_leaves_the_playing_block", {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}}, 1, playing,
+    {"sample_number_of_a_looped_sample_without_a_note_becomes_the_repeat",
+     {{0, 1, 428, 0, 0}, {1, 4, 0, 0, 0}},
+     1,
+     repeat,
+     {0, 40000}},
+    {"sample_number_without_a_note_leaves_the_playing_block",
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}},
+     1,
+     playing,
      {20000, 20000}},
-    // protracker: a loop not at 0 ends a note's first block at the loop's end; a loop at 0 plays the whole sample.
+    // protracker: a loop not at 0 ends a note's first block at the loop's end; a loop at 0 plays the whole
+    // sample.
     {"a_note_plays_up_to_its_loops_end", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, playlen, {600, 1000}},
     {"a_loop_is_the_repeat", {{0, 2, 428, 0, 0}, {1, 4, 428, 0, 0}}, 1, replen, {400, 400}},
     // protracker: no loop: the sample's first two bytes are the repeat, cleared at
@@ -413,61 +540,118 @@ const tick_case tick_cases[] = {
     // bytes over and over; from then on the channel is silent until a note,
     // a looped sample named later is not heard.
     {"swap_to_a_one_shot_then_back_to_a_looped_sample_stays_silent",
-     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}, {7, 0, 428, 0, 0}}, 1, playing,
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}, {7, 0, 428, 0, 0}},
+     1,
+     playing,
      {20000, 20000, 20000, 20000, 0, 0, 0, 20000, 20000}},  // 600 bytes at 165.7 a tick; the note on row 7
     {"swap_to_a_one_shot_then_back_to_a_looped_sample_lengths",
-     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}, {7, 0, 428, 0, 0}}, 1, playlen,
+     {{0, 2, 428, 0, 0}, {1, 3, 0, 0, 0}, {5, 2, 0, 0, 0}, {7, 0, 428, 0, 0}},
+     1,
+     playlen,
      {600, 600, 600, 600, 2, 2, 2, 600, 600}},
     // A one-shot that has ended keeps its channel silent: a looped sample
     // named afterwards is not heard, a note of it is.
-    {"swap_after_a_one_shot_ended_is_not_heard", {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}, {4, 0, 428, 0, 0}}, 1,
-     playlen, {100, 2, 2, 2, 600}},
+    {"swap_after_a_one_shot_ended_is_not_heard",
+     {{0, 3, 428, 0, 0}, {2, 2, 0, 0, 0}, {4, 0, 428, 0, 0}},
+     1,
+     playlen,
+     {100, 2, 2, 2, 600}},
     // A sample number beside a note that a tone portamento (3xx, 5xy) keeps
     // from starting, after a one-shot has ended: the new sample's loop
     // follows the silent word (ProTracker's recording plays it).
     {"swap_beside_a_tone_portamento_after_a_one_shot_ended_is_heard",
-     {{0, 3, 428, 0, 0}, {2, 2, 428, 0x3, 0x01}}, 1, playing, {30000, 0, 0, 20200, 20200}},
+     {{0, 3, 428, 0, 0}, {2, 2, 428, 0x3, 0x01}},
+     1,
+     playing,
+     {30000, 0, 0, 20200, 20200}},
     {"swap_beside_a_tone_portamento_and_volume_slide_after_a_one_shot_ended_is_heard",
-     {{0, 3, 428, 0, 0}, {2, 2, 428, 0x5, 0x01}}, 1, playing, {30000, 0, 0, 20200, 20200}},
-    {"swap_beside_a_tone_portamento_after_a_one_shot_ended_loops", {{0, 3, 428, 0, 0}, {2, 2, 428, 0x3, 0x01}}, 1,
-     playlen, {100, 2, 2, 400, 400}},
+     {{0, 3, 428, 0, 0}, {2, 2, 428, 0x5, 0x01}},
+     1,
+     playing,
+     {30000, 0, 0, 20200, 20200}},
+    {"swap_beside_a_tone_portamento_after_a_one_shot_ended_loops",
+     {{0, 3, 428, 0, 0}, {2, 2, 428, 0x3, 0x01}},
+     1,
+     playlen,
+     {100, 2, 2, 400, 400}},
     // ---- The PC trackers' rules beside the Amiga's (C-4 is 107, B-4 56).
     // A note above B-3 plays as written; by the Amiga's rules at B-3.
     {"amiga_a_note_above_b3_plays_b3", {{0, 1, 107, 0, 0}}, 1, heard, {113}, tracker_rules::amiga},
     {"pc_a_note_above_b3_plays_as_written", {{0, 1, 107, 0, 0}}, 1, heard, {107}, tracker_rules::pc},
     // A tempo command: from the next tick on the Amiga, at once on the PC.
-    {"amiga_a_new_tempo_counts_from_the_next_tick", {{0, 1, 428, 0xF, 0x90}}, 3, ticklen, {882, 765, 765},
+    {"amiga_a_new_tempo_counts_from_the_next_tick",
+     {{0, 1, 428, 0xF, 0x90}},
+     3,
+     ticklen,
+     {882, 765, 765},
      tracker_rules::amiga},
-    {"pc_a_new_tempo_counts_from_its_own_tick", {{0, 1, 428, 0xF, 0x90}}, 3, ticklen, {765, 765, 765},
+    {"pc_a_new_tempo_counts_from_its_own_tick",
+     {{0, 1, 428, 0xF, 0x90}},
+     3,
+     ticklen,
+     {765, 765, 765},
      tracker_rules::pc},
     // Slides stop at 113 on the Amiga, at B-5 (28) on the PC.
-    {"amiga_a_slide_up_stops_at_113", {{0, 1, 214, 0x1, 0xFF}}, 3, heard, {214, 113, 113}, tracker_rules::amiga},
+    {"amiga_a_slide_up_stops_at_113",
+     {{0, 1, 214, 0x1, 0xFF}},
+     3,
+     heard,
+     {214, 113, 113},
+     tracker_rules::amiga},
     {"pc_a_slide_up_stops_at_b5", {{0, 1, 214, 0x1, 0xFF}}, 3, heard, {214, 28, 28}, tracker_rules::pc},
     // An arpeggio an octave up from B-3: past the Amiga's table into the
     // next finetune row (477), on the PC to B-4.
-    {"amiga_an_arpeggio_past_b3_reads_on_through_the_table", {{0, 1, 113, 0x0, 0xC0}}, 3, period, {113, 477, 113},
+    {"amiga_an_arpeggio_past_b3_reads_on_through_the_table",
+     {{0, 1, 113, 0x0, 0xC0}},
+     3,
+     period,
+     {113, 477, 113},
      tracker_rules::amiga},
-    {"pc_an_arpeggio_past_b3_plays_the_note_above", {{0, 1, 113, 0x0, 0xC0}}, 3, period, {113, 56, 113},
+    {"pc_an_arpeggio_past_b3_plays_the_note_above",
+     {{0, 1, 113, 0x0, 0xC0}},
+     3,
+     period,
+     {113, 56, 113},
      tracker_rules::pc},
     // A tone portamento to C-4: no target on the Amiga (the note is past the
     // row's end), C-4 itself on the PC.
-    {"amiga_a_tone_portamento_to_c4_does_not_move", {{0, 1, 214, 0, 0}, {1, 0, 107, 0x3, 0xFF}}, 1, period,
-     {214, 214, 214}, tracker_rules::amiga},
-    {"pc_a_tone_portamento_to_c4_reaches_it", {{0, 1, 214, 0, 0}, {1, 0, 107, 0x3, 0xFF}}, 2, period,
-     {214, 214, 214, 107}, tracker_rules::pc},
+    {"amiga_a_tone_portamento_to_c4_does_not_move",
+     {{0, 1, 214, 0, 0}, {1, 0, 107, 0x3, 0xFF}},
+     1,
+     period,
+     {214, 214, 214},
+     tracker_rules::amiga},
+    {"pc_a_tone_portamento_to_c4_reaches_it",
+     {{0, 1, 214, 0, 0}, {1, 0, 107, 0x3, 0xFF}},
+     2,
+     period,
+     {214, 214, 214, 107},
+     tracker_rules::pc},
     // A swap before the one-shot has ended is heard when it ends.
-    {"swap_while_a_one_shot_plays_is_heard_when_it_ends", {{0, 7, 428, 0, 0}, {1, 2, 0, 0, 0}}, 1, repeat,
+    {"swap_while_a_one_shot_plays_is_heard_when_it_ends",
+     {{0, 7, 428, 0, 0}, {1, 2, 0, 0, 0}},
+     1,
+     repeat,
      {0, 20200}},
     // A one-shot named after a one-shot has ended: its repeat is silent too,
     // so nothing is heard (the voice goes on over a zero word).
-    {"swap_to_a_one_shot_after_a_one_shot_ended_is_silent", {{0, 3, 428, 0, 0}, {2, 1, 0, 0, 0}}, 1, playing,
+    {"swap_to_a_one_shot_after_a_one_shot_ended_is_silent",
+     {{0, 3, 428, 0, 0}, {2, 1, 0, 0, 0}},
+     1,
+     playing,
      {30000, 0, 0, 0}},
     // E9x beside a sample number without a note: the new sample starts at
     // once (tick 0), at the period in force (not retuned to its finetune).
     {"retrigger_beside_a_sample_number_starts_the_new_sample",
-     {{0, 2, 428, 0, 0}, {1, 5, 0, 0xE, 0x93}}, 3, playing, {20000, 20000, 20000, 50000, 50000, 50000}},
+     {{0, 2, 428, 0, 0}, {1, 5, 0, 0xE, 0x93}},
+     3,
+     playing,
+     {20000, 20000, 20000, 50000, 50000, 50000}},
     {"retrigger_beside_a_sample_number_keeps_the_period",
-     {{0, 2, 428, 0, 0}, {1, 5, 0, 0xE, 0x93}}, 3, period, {428, 428, 428, 428, 428, 428}},
+     {{0, 2, 428, 0, 0}, {1, 5, 0, 0xE, 0x93}},
+     3,
+     period,
+     {428, 428, 428, 428, 428, 428}},
     // Moved from the demo's replayer: E1y/E2y by y on a row's first tick.
     {"fine_slides_move_by_y",
      {{0, 1, 428, 0xE, 0x1F}, {1, 0, 0, 0xE, 0x25}, {2, 1, 113, 0xE, 0x1F}},
@@ -476,8 +660,14 @@ const tick_case tick_cases[] = {
      {413, 418, 113}},  // down 15, up 5, then held at B-3
     // EAy/EBy: by y, within 0..64.
     {"fine_volume_moves_by_y_within_0_to_64",
-     {{0, 1, 428, 0xE, 0xBF}, {1, 0, 0, 0xE, 0xBF}, {2, 0, 0, 0xE, 0xBF}, {3, 0, 0, 0xE, 0xAF},
-      {4, 0, 0, 0xE, 0xAF}, {5, 0, 0, 0xE, 0xAF}, {6, 0, 0, 0xE, 0xAF}, {7, 0, 0, 0xE, 0xAF}},
+     {{0, 1, 428, 0xE, 0xBF},
+      {1, 0, 0, 0xE, 0xBF},
+      {2, 0, 0, 0xE, 0xBF},
+      {3, 0, 0, 0xE, 0xAF},
+      {4, 0, 0, 0xE, 0xAF},
+      {5, 0, 0, 0xE, 0xAF},
+      {6, 0, 0, 0xE, 0xAF},
+      {7, 0, 0, 0xE, 0xAF}},
      1,
      volume,
      {25, 10, 0, 15, 30, 45, 60, 64}},  // down 15 to 0, up 15 to 64
@@ -556,15 +746,12 @@ TEST(TrackerRules, the_format_id_and_the_notes_name_the_tracker) {
       {"M.K.", 4, 428, tracker_rules::amiga},  // what ProTracker writes
       {"M!K!", 4, 113, tracker_rules::amiga},  // B-3: still in range
       {"FLT4", 4, 856, tracker_rules::amiga},  // C-1
-      {"FLT8", 8, 428, tracker_rules::amiga},
-      {"OCTA", 8, 428, tracker_rules::amiga},
-      {"M.K.", 4, 107, tracker_rules::pc},     // C-4: ProTracker cannot write it
-      {"M.K.", 4, 1712, tracker_rules::pc},    // C-0
-      {"4CHN", 4, 428, tracker_rules::pc},     // ids only PC trackers write
-      {"6CHN", 6, 428, tracker_rules::pc},
-      {"8CHN", 8, 428, tracker_rules::pc},
-      {"16CH", 16, 428, tracker_rules::pc},
-      {"2CHN", 2, 428, tracker_rules::pc},
+      {"FLT8", 8, 428, tracker_rules::amiga}, {"OCTA", 8, 428, tracker_rules::amiga},
+      {"M.K.", 4, 107, tracker_rules::pc},   // C-4: ProTracker cannot write it
+      {"M.K.", 4, 1712, tracker_rules::pc},  // C-0
+      {"4CHN", 4, 428, tracker_rules::pc},   // ids only PC trackers write
+      {"6CHN", 6, 428, tracker_rules::pc},    {"8CHN", 8, 428, tracker_rules::pc},
+      {"16CH", 16, 428, tracker_rules::pc},   {"2CHN", 2, 428, tracker_rules::pc},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.period));

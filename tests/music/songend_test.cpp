@@ -5,13 +5,13 @@
 // A song ends when a row starts that was already played and no pattern loop
 // took it back there; a row that set speed 0 plays once at the speed before
 // it, and the song stops when the next row starts.
+#include "music/songend.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 #include <vector>
-
-#include "music/songend.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct step {
   int32_t speed;  // the replayer's speed after the tick
   bool loop;      // a pattern loop active after the tick
   song_end_state expected;
-  int32_t speed_after;  // the speed the step says to play on at
+  int32_t speed_after;   // the speed the step says to play on at
   bool restart = false;  // instead of a tick: song_end_restart(speed, rows)
 };
 
@@ -44,60 +44,74 @@ void PrintTo(const songend_case &c, std::ostream *out) { *out << c.name; }
 const songend_case cases[] = {
     {"rows played straight through, two ticks each, never end the song",
      2,
-     {{0, 0, 1, 2, false, P, 2}, {0, 0, 1, 2, false, P, 2},  // row 0, ticks 0 and 1
-      {0, 1, 2, 2, false, P, 2}, {0, 1, 2, 2, false, P, 2},
-      {1, 0, 3, 2, false, P, 2}, {1, 0, 3, 2, false, P, 2}}},  // the next position
+     {{0, 0, 1, 2, false, P, 2},
+      {0, 0, 1, 2, false, P, 2},  // row 0, ticks 0 and 1
+      {0, 1, 2, 2, false, P, 2},
+      {0, 1, 2, 2, false, P, 2},
+      {1, 0, 3, 2, false, P, 2},
+      {1, 0, 3, 2, false, P, 2}}},  // the next position
     {"the first row again after the order list: the song repeats",
      6,
-     {{0, 0, 1, 6, false, P, 6}, {0, 63, 2, 6, false, P, 6}, {1, 63, 3, 6, false, P, 6},
+     {{0, 0, 1, 6, false, P, 6},
+      {0, 63, 2, 6, false, P, 6},
+      {1, 63, 3, 6, false, P, 6},
       {0, 0, 4, 6, false, R, 6}}},
     {"the same row on every tick of a pattern delay is no return",
      6,
-     {{0, 5, 1, 6, false, P, 6}, {0, 5, 1, 6, false, P, 6}, {0, 5, 1, 6, false, P, 6},
-      {0, 5, 1, 6, false, P, 6}, {0, 6, 2, 6, false, P, 6}}},
+     {{0, 5, 1, 6, false, P, 6},
+      {0, 5, 1, 6, false, P, 6},
+      {0, 5, 1, 6, false, P, 6},
+      {0, 5, 1, 6, false, P, 6},
+      {0, 6, 2, 6, false, P, 6}}},
     {"a row that jumps to itself ends the song when it starts again",
      6,
      {{0, 0, 1, 6, false, P, 6}, {0, 0, 1, 6, false, P, 6}, {0, 0, 2, 6, false, R, 6}}},
     {"rows a pattern loop takes back to play on; after the loop a return ends the song",
      6,
-     {{0, 0, 1, 6, false, P, 6},   // E60: the loop starts here
-      {0, 1, 2, 6, true, P, 6},    // E61: back to row 0 once, the loop active
-      {0, 0, 3, 6, true, P, 6},    // row 0 again, taken back by the loop
-      {0, 1, 4, 6, false, P, 6},   // row 1 again; its E61 ends the loop
+     {{0, 0, 1, 6, false, P, 6},  // E60: the loop starts here
+      {0, 1, 2, 6, true, P, 6},   // E61: back to row 0 once, the loop active
+      {0, 0, 3, 6, true, P, 6},   // row 0 again, taken back by the loop
+      {0, 1, 4, 6, false, P, 6},  // row 1 again; its E61 ends the loop
       {0, 2, 5, 6, false, P, 6},
       {0, 0, 6, 6, false, R, 6}}},  // a jump back to row 0: no loop now
     {"speed 0 plays its row once at the speed before it, then the song stops",
      6,
-     {{0, 0, 1, 3, false, P, 3},   // F03
-      {0, 1, 2, 0, false, P, 3},   // F00: the speed before it put back
-      {0, 1, 2, 3, false, P, 3}, {0, 1, 2, 3, false, P, 3},
+     {{0, 0, 1, 3, false, P, 3},  // F03
+      {0, 1, 2, 0, false, P, 3},  // F00: the speed before it put back
+      {0, 1, 2, 3, false, P, 3},
+      {0, 1, 2, 3, false, P, 3},
       {0, 2, 3, 3, false, S, 3}}},  // the next row: stopped
     {"speed 0 on the first row plays at the restart's speed",
      4,
      {{0, 0, 1, 0, false, P, 4}, {0, 1, 2, 4, false, S, 4}}},
-    {"speed 0 on the first row after a restart at speed 0 plays at speed 6",
-     0,
-     {{0, 0, 1, 0, false, P, 6}}},
+    {"speed 0 on the first row after a restart at speed 0 plays at speed 6", 0, {{0, 0, 1, 0, false, P, 6}}},
     {"a return to a played row that sets speed 0 ends the song as a repeat, the speed untouched",
      6,
      {{0, 0, 1, 6, false, P, 6}, {0, 0, 2, 0, false, R, 0}}},
     {"positions and rows outside the song are never judged",
      6,
-     {{-1, 0, 1, 6, false, P, 6}, {-1, 0, 2, 6, false, P, 6}, {128, 0, 3, 6, false, P, 6},
-      {128, 0, 4, 6, false, P, 6}, {0, 64, 5, 6, false, P, 6}, {0, 64, 6, 6, false, P, 6},
-      {0, -1, 7, 6, false, P, 6}, {0, -1, 8, 6, false, P, 6}}},
+     {{-1, 0, 1, 6, false, P, 6},
+      {-1, 0, 2, 6, false, P, 6},
+      {128, 0, 3, 6, false, P, 6},
+      {128, 0, 4, 6, false, P, 6},
+      {0, 64, 5, 6, false, P, 6},
+      {0, 64, 6, 6, false, P, 6},
+      {0, -1, 7, 6, false, P, 6},
+      {0, -1, 8, 6, false, P, 6}}},
     {"a restart forgets the rows played and a pending stop",
      6,
-     {{0, 0, 1, 6, false, P, 6}, {0, 1, 2, 0, false, P, 6},  // F00 on row 1
+     {{0, 0, 1, 6, false, P, 6},
+      {0, 1, 2, 0, false, P, 6},  // F00 on row 1
       restart(6, 2),
       {0, 0, 3, 6, false, P, 6},    // played before the restart: no return
       {0, 1, 4, 6, false, P, 6}}},  // after the F00 row: no stop
     {"the tick after a restart with the rows already entered starts no row",
      6,
-     {{0, 0, 1, 6, false, P, 6}, restart(6, 1),
-      {0, 0, 1, 6, false, P, 6},    // the row in progress: not marked played
+     {{0, 0, 1, 6, false, P, 6},
+      restart(6, 1),
+      {0, 0, 1, 6, false, P, 6},  // the row in progress: not marked played
       {0, 1, 2, 6, false, P, 6},
-      {0, 0, 3, 6, false, P, 6},    // so coming back to it is the first time
+      {0, 0, 3, 6, false, P, 6},  // so coming back to it is the first time
       {0, 0, 4, 6, false, R, 6}}},
 };
 

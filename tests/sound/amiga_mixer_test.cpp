@@ -1,12 +1,12 @@
 // The module player's stereo mixer: levels of one voice, the mono sum, and
 // the vector passes against the plain loops on random voices.
+#include "sound/amiga_mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "sound/amiga_mixer.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ struct level_case {
   int separation;
   bool linear;
   int channels;
-  int voice;   // 0 and 3 are on the left, 1 and 2 on the right
-  int volume;  // 0..64
+  int voice;            // 0 and 3 are on the left, 1 and 2 on the right
+  int volume;           // 0..64
   int16_t left, right;  // expected level of a constant sample of 100
 };
 
@@ -46,8 +46,7 @@ TEST_F(AmigaMixer, a_constant_voice_sounds_at_its_gain_on_each_side) {
       {0, false, 2, 0, 64, 6400, 6500},     // mono: 64 own, 65 other
       {70, true, 2, 1, 64, 2000, 10900},    // 129 x 170 / 200 = 109 own, 20 other
       {70, false, 1, 0, 64, 12900, 12900},  // mono output: both sides summed
-      {70, true, 1, 2, 64, 12900, 12900},
-      {100, false, 2, 0, 0, 0, 0},          // volume 0 is silent
+      {70, true, 1, 2, 64, 12900, 12900},  {100, false, 2, 0, 0, 0, 0},  // volume 0 is silent
   };
   static std::vector<int8_t> flat(4000, 100);
   for (const level_case &c : cases) {
@@ -163,8 +162,10 @@ scene random_scene(std::mt19937 &rng, int voices) {
     u.length = pick(1, size - u.start);
     const int kind = pick(0, 3);  // loop, "no loop", nothing, tiny loop
     u.rep_start = pick(0, size - 1);
-    u.rep_length = kind == 0 ? pick(1, size - u.rep_start) : kind == 1 ? std::min(2, size - u.rep_start)
-                   : kind == 2 ? 0 : std::min(pick(1, 4), size - u.rep_start);
+    u.rep_length = kind == 0   ? pick(1, size - u.rep_start)
+                   : kind == 1 ? std::min(2, size - u.rep_start)
+                   : kind == 2 ? 0
+                               : std::min(pick(1, 4), size - u.rep_start);
     u.period = pick(0, 9) == 0 ? 0 : pick(40, 1800);
     u.volume = pick(0, 64);
     s.voices.push_back(u);
@@ -245,8 +246,8 @@ TEST_F(AmigaMixer, mono_is_the_sum_of_both_sides) {
 TEST_F(AmigaMixer, a_block_plays_once_then_its_repeat_and_a_new_repeat_waits_for_the_blocks_end) {
   const int8_t start[6] = {10, 20, 30, 40, 50, 60};  // played once
   const int8_t loop[4] = {-1, -2, -3, -4};           // then repeated
-  const int8_t swap[3] = {7, 8, 9};                   // given as the repeat part way through
-  constexpr int swap_at = 20;                         // output sample at which it is given
+  const int8_t swap[3] = {7, 8, 9};                  // given as the repeat part way through
+  constexpr int swap_at = 20;                        // output sample at which it is given
   constexpr int frames = 60;
   for (double rate_of_bytes : {1.0, 0.37, 1.9}) {
     for (bool one_at_a_time : {true, false}) {

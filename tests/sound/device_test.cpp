@@ -1,7 +1,6 @@
 // The hook table and the SDL audio device (run with SDL's dummy driver).
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -15,14 +14,14 @@ namespace {
 
 bool all_hooks_null() {
   return !sd_init && !sd_start && !sd_stop && !sd_shutdown && !sd_secondhand && !sd_getsample &&
-         !sd_selectchannel && !sd_setsample && !sd_setamigaperiod && !sd_setvolume &&
-         !sd_setpanning && !sd_setoffset && !sd_setmainvolume && !sd_setactivechannels;
+         !sd_selectchannel && !sd_setsample && !sd_setamigaperiod && !sd_setvolume && !sd_setpanning &&
+         !sd_setoffset && !sd_setmainvolume && !sd_setactivechannels;
 }
 
 bool all_hooks_set() {
-  return sd_init && sd_start && sd_stop && sd_shutdown && sd_secondhand && sd_getsample &&
-         sd_selectchannel && sd_setsample && sd_setamigaperiod && sd_setvolume && sd_setpanning &&
-         sd_setoffset && sd_setmainvolume && sd_setactivechannels;
+  return sd_init && sd_start && sd_stop && sd_shutdown && sd_secondhand && sd_getsample && sd_selectchannel &&
+         sd_setsample && sd_setamigaperiod && sd_setvolume && sd_setpanning && sd_setoffset &&
+         sd_setmainvolume && sd_setactivechannels;
 }
 
 class Device : public ::testing::Test {

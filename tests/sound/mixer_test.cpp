@@ -1,11 +1,12 @@
 // The software mixer: voice state, period to step, offsets, latching, the
 // mixing loops and both output conversions.
+#include "sound/mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "sound/mixer.h"
 #include "sound/sd.h"
 
 namespace {
@@ -184,9 +185,9 @@ TEST_F(Mixer, conversions_clip_and_shift) {
     int16_t out16;
     uint8_t out8;
   } cases[] = {
-      {170, 247, 49, 65023, 32767, 254},     // g 1327: 65023 >> 9 = 126
-      {150, 211, -70, -70000, -32768, 0},    // g 1000: -137 clamped to -128
-      {64, 64, -128, -16512, -16512, 95},    // -16512 >> 9 = -33
+      {170, 247, 49, 65023, 32767, 254},   // g 1327: 65023 >> 9 = 126
+      {150, 211, -70, -70000, -32768, 0},  // g 1000: -137 clamped to -128
+      {64, 64, -128, -16512, -16512, 95},  // -16512 >> 9 = -33
       {64, 64, 0, 0, 0, 128},
   };
   for (const auto &c : cases) {
@@ -368,13 +369,13 @@ TEST_F(Mixer, runs_of_any_length_mix_as_one_sample_at_a_time_for_every_kind_of_v
       const uint32_t length = 1 + rnd(rnd(2) ? 3000 : 40);
       d.assign(length + 8, 0);
       for (uint32_t k = 0; k < length; k++) d[k] = int8_t(rnd(256) - 128);
-      if (rnd(2)) d[0] = 0;  // the usual silent first byte
+      if (rnd(2)) d[0] = 0;                                      // the usual silent first byte
       for (uint32_t k = length; k < length + 8; k++) d[k] = 99;  // never heard
       uint32_t loopstart = rnd(length), loopend = loopstart + rnd(length - loopstart + 4);
       switch (rnd(5)) {
-        case 0: loopend = loopstart + 1 + rnd(100); break;       // maybe short, maybe past the end
-        case 1: loopend = length; break;                         // to the end, as the loader does
-        case 2: std::swap(loopstart, loopend); break;            // inverted
+        case 0: loopend = loopstart + 1 + rnd(100); break;  // maybe short, maybe past the end
+        case 1: loopend = length; break;                    // to the end, as the loader does
+        case 2: std::swap(loopstart, loopend); break;       // inverted
         default: break;
       }
       const bool looped = rnd(4) != 0;

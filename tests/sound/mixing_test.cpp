@@ -1,11 +1,11 @@
 // The mixers' shared vocabulary (sound/mixing.h): the parts of a 32.32
 // position, the interpolation weight, and the clip to 16 bits of mono and
 // interleaved stereo sums.
+#include "sound/mixing.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "sound/mixing.h"
 
 TEST(Mixing, a_32_32_position_splits_into_its_byte_and_its_weight) {
   struct {
@@ -32,10 +32,10 @@ TEST(Mixing, interpolation_gives_8_8_values_between_a_byte_and_the_next) {
   struct {
     int32_t a, b, w, x;
   } cases[] = {
-      {10, 20, 0, 10 * 256},          // on the byte
-      {10, 20, 128, 15 * 256},        // half way
+      {10, 20, 0, 10 * 256},              // on the byte
+      {10, 20, 128, 15 * 256},            // half way
       {-128, 127, 255, 127 * 256 - 255},  // one 256th of the way (255) short of the next
-      {-128, 127, 128, -128},         // half way from -128 to 127: -0.5
+      {-128, 127, 128, -128},             // half way from -128 to 127: -0.5
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.w);

@@ -2,16 +2,16 @@
 // rules, the module's structure, and the pictures' transparent areas.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "data_dir.h"
 #include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "music/reading.h"
-
-#include <cstdint>
-#include <cstdio>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -25,9 +25,9 @@ struct sized_file {
 // Sizes from the layouts: animations frames x 8000, the gear 256 x 256, the
 // strips 448 x 47, the end picture 320 x 192.
 const sized_file raw_files[] = {
-    {"dd.raw", 80 * 8000},      {"onnettomuus.raw", 80 * 8000}, {"na_eka.raw", 40 * 8000},
-    {"na_toka.raw", 40 * 8000}, {"paa.raw", 40 * 8000},         {"siunaus.raw", 40 * 8000},
-    {"ukko.raw", 40 * 8000},    {"ratas.raw", 65536},           {"kooste.raw", 448 * 47},
+    {"dd.raw", 80 * 8000},       {"onnettomuus.raw", 80 * 8000}, {"na_eka.raw", 40 * 8000},
+    {"na_toka.raw", 40 * 8000},  {"paa.raw", 40 * 8000},         {"siunaus.raw", 40 * 8000},
+    {"ukko.raw", 40 * 8000},     {"ratas.raw", 65536},           {"kooste.raw", 448 * 47},
     {"ulvenrak.raw", 320 * 192},
 };
 
@@ -54,7 +54,7 @@ int differing_pixels(const uint8_t *a, const uint8_t *b) {
   return n;
 }
 
-const sized_file animations[] = {{"dd.raw", 80},     {"onnettomuus.raw", 80}, {"na_eka.raw", 40},
+const sized_file animations[] = {{"dd.raw", 80},      {"onnettomuus.raw", 80}, {"na_eka.raw", 40},
                                  {"na_toka.raw", 40}, {"paa.raw", 40},         {"siunaus.raw", 40},
                                  {"ukko.raw", 40}};
 
@@ -153,7 +153,8 @@ TEST(strips, the_seven_pictures_are_distinct) {
     for (int b = a + 1; b < 7; b++) {
       int differ = 0;
       for (int y = 0; y < 47; y++)
-        for (int x = 0; x < 64; x++) differ += s[size_t(y * 448 + a * 64 + x)] != s[size_t(y * 448 + b * 64 + x)];
+        for (int x = 0; x < 64; x++)
+          differ += s[size_t(y * 448 + a * 64 + x)] != s[size_t(y * 448 + b * 64 + x)];
       EXPECT_GT(differ, 64 * 47 / 10) << "pictures " << a << " and " << b;
     }
 }
@@ -226,7 +227,8 @@ TEST(module, reaches_position_2548_after_197_76_seconds_at_speed_6) {
 TEST(module, every_note_lies_in_the_protracker_period_range) {
   const std::vector<uint8_t> m = load("tehas2.mod");
   ASSERT_GT(m.size(), pt_mod_header_size);
-  const size_t patterns_end = pt_mod_header_size + size_t(pt_highest_pattern(m.data()) + 1) * pt_pattern_bytes(8);
+  const size_t patterns_end =
+      pt_mod_header_size + size_t(pt_highest_pattern(m.data()) + 1) * pt_pattern_bytes(8);
   int notes = 0;
   for (size_t at = pt_mod_header_size; at < patterns_end; at += pt_mod_cell_size) {
     const int period = (m[at] & 15) * 256 + m[at + 1];

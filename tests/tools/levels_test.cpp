@@ -4,8 +4,6 @@
 // the timeline are heard, and the climax is the loudest part.
 #include <gtest/gtest.h>
 
-#include "data_dir.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data_dir.h"
 #include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/mzx.h"
@@ -59,7 +58,8 @@ constexpr int row_of(int position) { return position / 100 * 64 + position % 100
 // RMS of the rows [first, last) in dBFS.
 double rows_dbfs(const std::vector<int16_t> &s, int first, int last) {
   double sum = 0;
-  for (size_t i = size_t(first) * row_samples; i < size_t(last) * row_samples; i++) sum += double(s[i]) * s[i];
+  for (size_t i = size_t(first) * row_samples; i < size_t(last) * row_samples; i++)
+    sum += double(s[i]) * s[i];
   const double rms = std::sqrt(sum / double(size_t(last - first) * row_samples));
   return 20.0 * std::log10(rms / 32768.0 + 1e-12);
 }

@@ -1,11 +1,11 @@
 // The lettering's rasteriser on outlines built in code: coverage by the
 // non-zero rule from 16 x 16 samples a pixel, blended towards the grey.
+#include "outline.h"
+
 #include <gtest/gtest.h>
 
 #include <type_traits>
 #include <vector>
-
-#include "outline.h"
 
 namespace {
 
@@ -68,13 +68,14 @@ TEST(outline, coverage_and_blend_of_partly_covered_pixels) {
   struct {
     int ground, expected;
   } cases[] = {
-      {0, 200 * 128 / 255},                 // 100
-      {50, (50 * 127 + 200 * 128) / 255},   // 125
-      {255, (255 * 127 + 200 * 128) / 255}, // 227
+      {0, 200 * 128 / 255},                  // 100
+      {50, (50 * 127 + 200 * 128) / 255},    // 125
+      {255, (255 * 127 + 200 * 128) / 255},  // 227
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.ground);
-    const bytes p = fill(shape().contour({{2, 2, true}, {3, 2, true}, {3, 6, true}, {2, 6, true}}), 2, c.ground);
+    const bytes p =
+        fill(shape().contour({{2, 2, true}, {3, 2, true}, {3, 6, true}, {2, 6, true}}), 2, c.ground);
     EXPECT_EQ(at(p, 1, 5), c.expected);
     EXPECT_EQ(at(p, 1, 6), c.expected);
     EXPECT_EQ(at(p, 0, 5), c.ground);

@@ -10,9 +10,7 @@ struct stream_sha256::state {
 stream_sha256::stream_sha256() : state_(std::make_unique<state>()) { sha256_init(&state_->ctx); }
 stream_sha256::~stream_sha256() = default;
 
-void stream_sha256::update(const uint8_t *data, size_t size) {
-  sha256_update(&state_->ctx, size, data);
-}
+void stream_sha256::update(const uint8_t *data, size_t size) { sha256_update(&state_->ctx, size, data); }
 
 std::string stream_sha256::finish() {
   uint8_t d[SHA256_DIGEST_SIZE];

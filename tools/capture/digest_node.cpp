@@ -26,9 +26,7 @@ struct stream_sha256::state {
 stream_sha256::stream_sha256() : state_(std::make_unique<state>(state{ulv_hash_new()})) {}
 stream_sha256::~stream_sha256() = default;
 
-void stream_sha256::update(const uint8_t *data, size_t size) {
-  ulv_hash_update(state_->id, data, size);
-}
+void stream_sha256::update(const uint8_t *data, size_t size) { ulv_hash_update(state_->id, data, size); }
 
 std::string stream_sha256::finish() {
   char hex[65];

@@ -42,10 +42,11 @@ class ffmpeg_writer {
     // Paths go through the file: protocol so that no name is taken for an
     // option or another protocol.
     const std::vector<std::string> args = {
-        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-        "-f", "yuv4mpegpipe", "-i", "pipe:0", "-i", "file:" + wav, "-map", "0:v", "-map", "1:a",
-        "-c:v", "libx264", "-preset", preset, "-crf", "18", "-pix_fmt", "yuv420p",
-        "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "file:" + out};
+        "ffmpeg",       "-hide_banner", "-loglevel",  "error",   "-nostdin",    "-y",   "-f",
+        "yuv4mpegpipe", "-i",           "pipe:0",     "-i",      "file:" + wav, "-map", "0:v",
+        "-map",         "1:a",          "-c:v",       "libx264", "-preset",     preset, "-crf",
+        "18",           "-pix_fmt",     "yuv420p",    "-c:a",    "aac",         "-b:a", "192k",
+        "-movflags",    "+faststart",   "file:" + out};
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);

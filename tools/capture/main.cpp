@@ -54,12 +54,12 @@ struct frame_request {
 };
 
 // x264's presets, fastest first.
-const char *const x264_presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+const char *const x264_presets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
                                     "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
 struct options {
   std::string video, y4m, wav, sheet, raw;
-  std::string data;  // folder of the data files; empty: found as the usage says
+  std::string data;               // folder of the data files; empty: found as the usage says
   std::string preset = "medium";  // x264 preset of --video
   bool digest = false;
   int scale = 1;
@@ -106,8 +106,11 @@ options parse(int argc, char **argv) {
     } else if (a == "--preset") {
       o.preset = value(i);
       if (std::find(std::begin(x264_presets), std::end(x264_presets), o.preset) == std::end(x264_presets))
-        fail("--preset takes one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, "
-             "veryslow, placebo; not '" + o.preset + "'", 2);
+        fail(
+            "--preset takes one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, "
+            "veryslow, placebo; not '" +
+                o.preset + "'",
+            2);
     } else if (a == "--frame") {
       if (!parse_int(value(i), 0, demo_end_position, n))
         fail("--frame takes a song position from 0 to 2548", 2);
@@ -172,20 +175,22 @@ int main(int argc, char **argv) {
   catch_stop_signals();  // a stop removes the run's files as a failure does
   options o = parse(argc, argv);
   if (!o.video.empty() && !on_path("ffmpeg"))
-    fail("--video needs the ffmpeg program, which is not installed; on Debian: sudo apt-get install ffmpeg "
-         "(or use --y4m and --wav)");
+    fail(
+        "--video needs the ffmpeg program, which is not installed; on Debian: sudo apt-get install ffmpeg "
+        "(or use --y4m and --wav)");
   const std::unique_ptr<output_file> video_out = stage(o.video), y4m_out = stage(o.y4m),
-                                    wav_out = stage(o.wav), sheet_out = stage(o.sheet),
-                                    raw_out = stage(o.raw == "-" ? "" : o.raw);
+                                     wav_out = stage(o.wav), sheet_out = stage(o.sheet),
+                                     raw_out = stage(o.raw == "-" ? "" : o.raw);
   std::vector<std::unique_ptr<output_file>> frame_out;
   for (const frame_request &f : o.frames) frame_out.push_back(stage(f.path));
 
   choose_data_folder(o);
   const std::string err = capture_setup();
   if (!err.empty() && !data_folder_exists())
-    fail(o.data.empty() ? "no data folder: looked for data/ under the working directory and for the installed "
-                          "share/games/ulvenrak/data; pass --data DIR, or run it from the build folder (cd build)"
-                        : "no data folder " + o.data + "; --data takes the folder that holds tehas2.mod");
+    fail(o.data.empty()
+             ? "no data folder: looked for data/ under the working directory and for the installed "
+               "share/games/ulvenrak/data; pass --data DIR, or run it from the build folder (cd build)"
+             : "no data folder " + o.data + "; --data takes the folder that holds tehas2.mod");
   if (!err.empty()) fail(err);
 
   capture_sound sound;
@@ -234,27 +239,29 @@ int main(int argc, char **argv) {
   progress bar(sound.positions.size(), video != nullptr);
   std::vector<uint8_t> rgb;
   bool failed = false;
-  if (pictures) render_pictures(sound, [&](size_t k) {
-    if (video) video->frame();
-    if (y4m) y4m->frame();
-    if (raw) raw->frame(sound, k);
-    for (size_t i = 0; i < o.frames.size(); i++)
-      if (frame_of[i] == k) {
-        screen_rgb(frames_screen(), 1, rgb);
-        const std::string e = write_png(frame_out[i]->temp(), rgb.data(), 320, 240);
-        if (!e.empty()) {  // the other outputs go on; the exit status says it
-          std::fprintf(stderr, "ulvenrak-capture: cannot write %s: %s\n", o.frames[i].path.c_str(), e.c_str());
-          frame_out[i]->discard();
-          frame_out[i].reset();
-          failed = true;
+  if (pictures)
+    render_pictures(sound, [&](size_t k) {
+      if (video) video->frame();
+      if (y4m) y4m->frame();
+      if (raw) raw->frame(sound, k);
+      for (size_t i = 0; i < o.frames.size(); i++)
+        if (frame_of[i] == k) {
+          screen_rgb(frames_screen(), 1, rgb);
+          const std::string e = write_png(frame_out[i]->temp(), rgb.data(), 320, 240);
+          if (!e.empty()) {  // the other outputs go on; the exit status says it
+            std::fprintf(stderr, "ulvenrak-capture: cannot write %s: %s\n", o.frames[i].path.c_str(),
+                         e.c_str());
+            frame_out[i]->discard();
+            frame_out[i].reset();
+            failed = true;
+          }
         }
-      }
-    if (!o.sheet.empty())
-      for (size_t i = 0; i < sheet_count; i++)
-        if (sheet_frame[i] == k) sheet.add(i, sound.positions[k], frames_screen());
-    bar.update(k + 1, sound.positions[k]);
-    stop_if_signalled();
-  });
+      if (!o.sheet.empty())
+        for (size_t i = 0; i < sheet_count; i++)
+          if (sheet_frame[i] == k) sheet.add(i, sound.positions[k], frames_screen());
+      bar.update(k + 1, sound.positions[k]);
+      stop_if_signalled();
+    });
   stop_if_signalled();
 
   if (y4m) y4m->close();

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/rng.h"
 #include "core/data.h"
 #include "core/palette.h"
-#include "base/rng.h"
 #include "core/timeline.h"
 #include "effects/effects.h"
 #include "music/loader.h"
@@ -12,10 +12,10 @@
 
 namespace {
 
-timeline_state frame_state;     // the live loop's timeline state
-int32_t frame_time;             // demo_time of the last frame, 20 ms units
-capture_screen screen;          // cleared once, like the live screen
-bool screen_current = false;    // screen holds the last computed frame
+timeline_state frame_state;   // the live loop's timeline state
+int32_t frame_time;           // demo_time of the last frame, 20 ms units
+capture_screen screen;        // cleared once, like the live screen
+bool screen_current = false;  // screen holds the last computed frame
 
 }  // namespace
 

@@ -55,10 +55,10 @@ void render_pictures(const capture_sound &sound, F show);
 
 // Internals of render_frames (one frame of the live loop).
 void frames_begin();
-void frames_compute(int32_t position);     // the next frame's picture and palette
-const capture_screen &frames_screen();     // the frame converted to the screen
+void frames_compute(int32_t position);                // the next frame's picture and palette
+const capture_screen &frames_screen();                // the frame converted to the screen
 const capture_screen &frames_next(int32_t position);  // both
-void frames_picture(capture_picture &out);  // a copy of the frame's picture and palette
+void frames_picture(capture_picture &out);            // a copy of the frame's picture and palette
 
 template <typename F>
 void render_pictures(const capture_sound &sound, F show) {

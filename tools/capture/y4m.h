@@ -1,8 +1,8 @@
 // The uncompressed video output: YUV4MPEG2 frames converted and written on a
 // thread of their own.
 #pragma once
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -209,7 +209,7 @@ class y4m_thread {
   std::mutex mutex_;
   std::condition_variable ready_, room_;
   std::vector<capture_picture> ring_ = std::vector<capture_picture>(16);  // frames in flight
-  size_t first_ = 0, queued_ = 0;  // oldest queued slot, slots queued
+  size_t first_ = 0, queued_ = 0;                                         // oldest queued slot, slots queued
   bool done_ = false;
   std::thread thread_;
 };

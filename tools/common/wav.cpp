@@ -1,6 +1,5 @@
 #include "tools/common/wav.h"
 
-
 SNDFILE *open_wav_for_writing(const std::string &path, int rate, int channels) {
   SF_INFO info{};
   info.samplerate = rate;

@@ -14,8 +14,7 @@ SNDFILE *open_wav_for_writing(const std::string &path, int rate = 44100, int cha
 
 // Writes `samples` to `path`. Returns an empty string on success, else the
 // reason (libsndfile's text).
-std::string write_wav(const std::string &path, const int16_t *samples, size_t count,
-                      int rate = 44100);
+std::string write_wav(const std::string &path, const int16_t *samples, size_t count, int rate = 44100);
 
 // Reads a mono or multi-channel 16-bit WAV; channels are averaged to mono.
 // Returns false (with the reason in error) when the file cannot be read.

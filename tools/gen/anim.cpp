@@ -101,7 +101,8 @@ struct canvas {
         const double disc = b * b - A[2][2] * k;
         if (disc <= 0) continue;
         const double dz = (-b + psqrt(disc)) / A[2][2];
-        const vec3 n = {A[0][0] * dx + A[0][1] * dy + A[0][2] * dz, A[1][0] * dx + A[1][1] * dy + A[1][2] * dz,
+        const vec3 n = {A[0][0] * dx + A[0][1] * dy + A[0][2] * dz,
+                        A[1][0] * dx + A[1][1] * dy + A[1][2] * dz,
                         A[2][0] * dx + A[2][1] * dy + A[2][2] * dz};
         plot(x, y, c.z + dz, n, albedo);
       }
@@ -152,9 +153,9 @@ struct canvas {
 
 // 8x8 Bayer matrix: thresholds 0..63.
 const int bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-                         {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-                         {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-                         {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+                         {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                         {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                         {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
 // A pixel stays black where a neighbour lies more than outline_depth pixels
 // nearer the viewer: a one-pixel contour where one part passes in front of
@@ -182,13 +183,13 @@ void dither_into(const canvas &cv, uint8_t *frame) {
 // the head and turned with it. mouth_open 0..1 drops the jaw.
 struct face_pose {
   vec3 centre;
-  double size;         // head half-height in pixels
+  double size;  // head half-height in pixels
   double yaw, pitch, roll;
-  double mouth_open;   // 0..1
-  double brow_lift;    // 0..1
+  double mouth_open;  // 0..1
+  double brow_lift;   // 0..1
   bool beard;
   bool bald;
-  double look;         // pupils turned left (-1) .. right (1)
+  double look;  // pupils turned left (-1) .. right (1)
 };
 
 void face(canvas &cv, const face_pose &f) {
@@ -205,10 +206,10 @@ void face(canvas &cv, const face_pose &f) {
   cv.capsule({c.x - 1.3 * s, c.y + 1.8 * s, c.z - 0.45 * s}, {c.x + 1.3 * s, c.y + 1.8 * s, c.z - 0.45 * s},
              0.52 * s, 0.45);
   for (int side = -1; side <= 1; side += 2) {
-    cv.capsule({c.x + 0.38 * side * s, c.y + 1.15 * s, c.z - 0.05 * s}, {c.x + 0.06 * side * s, c.y + 1.5 * s, c.z + 0.2 * s},
-               0.1 * s, 1.0);  // shirt collar
-    cv.capsule({c.x + 0.55 * side * s, c.y + 1.3 * s, c.z - 0.05 * s}, {c.x + 0.2 * side * s, c.y + 2.2 * s, c.z + 0.15 * s},
-               0.14 * s, 0.3);  // coat lapel
+    cv.capsule({c.x + 0.38 * side * s, c.y + 1.15 * s, c.z - 0.05 * s},
+               {c.x + 0.06 * side * s, c.y + 1.5 * s, c.z + 0.2 * s}, 0.1 * s, 1.0);  // shirt collar
+    cv.capsule({c.x + 0.55 * side * s, c.y + 1.3 * s, c.z - 0.05 * s},
+               {c.x + 0.2 * side * s, c.y + 2.2 * s, c.z + 0.15 * s}, 0.14 * s, 0.3);  // coat lapel
   }
   // Skull, cheekbones, brow ridge; the jaw and chin drop when speaking.
   const double drop = f.mouth_open * 0.22;
@@ -219,7 +220,8 @@ void face(canvas &cv, const face_pose &f) {
   part(0, -0.26, 0.6, 0.58, 0.13, 0.2, 0.95);
   if (!f.bald) {
     // Hair: a darker cap over the crown and the back, clear of the forehead.
-    cv.turned_ellipsoid(at(0, -0.3, -0.14), {0.8 * s, 0.74 * s, 0.84 * s}, f.yaw, f.pitch - 0.45, f.roll, 0.3);
+    cv.turned_ellipsoid(at(0, -0.3, -0.14), {0.8 * s, 0.74 * s, 0.84 * s}, f.yaw, f.pitch - 0.45, f.roll,
+                        0.3);
   }
   // Ears with a dark hollow.
   for (int side = -1; side <= 1; side += 2) {
@@ -233,7 +235,8 @@ void face(canvas &cv, const face_pose &f) {
     part(0.3 * side + 0.035 * f.look, -0.05, 0.76, 0.042, 0.042, 0.03, 0.0);
     part(0.3 * side, -0.125, 0.7, 0.13, 0.055, 0.1, 0.8);
     const double lift = 0.07 * f.brow_lift;
-    cv.capsule(at(0.14 * side, -0.27 - lift, 0.78), at(0.46 * side, -0.22 - lift * 0.5, 0.7), 0.065 * s, 0.12);
+    cv.capsule(at(0.14 * side, -0.27 - lift, 0.78), at(0.46 * side, -0.22 - lift * 0.5, 0.7), 0.065 * s,
+               0.12);
   }
   // Nose: ridge, tip, nostril wings and dark nostrils.
   cv.capsule(at(0, -0.12, 0.8), at(0, 0.22, 0.97), 0.08 * s, 1.0);
@@ -261,12 +264,12 @@ struct figure_pose {
   double scale;      // pixels per body unit (a body is about 8 units tall)
   double lean;       // torso angle from vertical
   double head_tilt;
-  double hip[2], knee[2];      // legs: 0 back/left, 1 front/right
+  double hip[2], knee[2];  // legs: 0 back/left, 1 front/right
   double shoulder[2], elbow[2];
-  double side;       // 0 = seen from the side, 1 = from the front
-  double topple;     // the whole body turned about the ground point (radians, + falls to +x)
-  double fingers;    // 0 = closed hands, 1 = open hands with the fingers spread
-  bool bald;         // no hair cap (the old man's hat covers it)
+  double side;     // 0 = seen from the side, 1 = from the front
+  double topple;   // the whole body turned about the ground point (radians, + falls to +x)
+  double fingers;  // 0 = closed hands, 1 = open hands with the fingers spread
+  bool bald;       // no hair cap (the old man's hat covers it)
 };
 
 struct joints {
@@ -282,8 +285,9 @@ joints figure(canvas &cv, const figure_pose &p, double albedo) {
   const double s = p.scale;
   const double leg = 2.0, shin = 2.0, upper = 1.5, fore = 1.4, torso = 2.6;
   // Hips stand over the feet: the pelvis height follows the leg bend.
-  const double hip_h = (pcos(p.hip[0]) * leg + pcos(p.hip[0] + p.knee[0]) * shin +
-                        pcos(p.hip[1]) * leg + pcos(p.hip[1] + p.knee[1]) * shin) * 0.5;
+  const double hip_h = (pcos(p.hip[0]) * leg + pcos(p.hip[0] + p.knee[0]) * shin + pcos(p.hip[1]) * leg +
+                        pcos(p.hip[1] + p.knee[1]) * shin) *
+                       0.5;
   j.pelvis = {p.x, p.foot_y - hip_h * s - 0.15 * s, 0};
   for (int k = 0; k < 2; k++) {
     const double off = p.side * (k == 0 ? -0.45 : 0.45) * s;
@@ -293,8 +297,8 @@ joints figure(canvas &cv, const figure_pose &p, double albedo) {
     j.foot[k] = limb(j.knee[k], p.hip[k] + p.knee[k], shin, 0, s);
   }
   j.neck = {j.pelvis.x + psin(p.lean) * torso * s, j.pelvis.y - pcos(p.lean) * torso * s, 0};
-  j.head = {j.neck.x + psin(p.lean + p.head_tilt) * 0.75 * s, j.neck.y - pcos(p.lean + p.head_tilt) * 0.75 * s,
-            0.1 * s};
+  j.head = {j.neck.x + psin(p.lean + p.head_tilt) * 0.75 * s,
+            j.neck.y - pcos(p.lean + p.head_tilt) * 0.75 * s, 0.1 * s};
   for (int k = 0; k < 2; k++) {
     const double off = p.side * (k == 0 ? -0.9 : 0.9) * s;
     const double z = (1 - p.side) * (k == 0 ? -0.4 : 0.4) * s;
@@ -305,9 +309,9 @@ joints figure(canvas &cv, const figure_pose &p, double albedo) {
   }
   if (p.topple != 0) {
     const vec3 g = {p.x, p.foot_y, 0};
-    vec3 *all[] = {&j.head, &j.neck, &j.pelvis, &j.hand[0], &j.hand[1], &j.elbow[0], &j.elbow[1],
-                   &j.foot[0], &j.foot[1], &j.knee[0], &j.knee[1], &j.hip[0], &j.hip[1],
-                   &j.shoulder[0], &j.shoulder[1]};
+    vec3 *all[] = {&j.head,     &j.neck,     &j.pelvis,  &j.hand[0],     &j.hand[1],
+                   &j.elbow[0], &j.elbow[1], &j.foot[0], &j.foot[1],     &j.knee[0],
+                   &j.knee[1],  &j.hip[0],   &j.hip[1],  &j.shoulder[0], &j.shoulder[1]};
     for (vec3 *q : all) *q = rotate(*q, g, 0, 0, p.topple);
   }
   const double body_roll = p.lean + p.topple;
@@ -346,11 +350,11 @@ joints figure(canvas &cv, const figure_pose &p, double albedo) {
   // Torso: the trunk, a chest that is deep from the side and broad from the
   // front, a dark belt, the shoulders.
   cv.capsule(j.pelvis, j.neck, 0.55 * s, albedo);
-  const vec3 chest = {j.pelvis.x + (j.neck.x - j.pelvis.x) * 0.68, j.pelvis.y + (j.neck.y - j.pelvis.y) * 0.68,
-                      0.05 * s};
+  const vec3 chest = {j.pelvis.x + (j.neck.x - j.pelvis.x) * 0.68,
+                      j.pelvis.y + (j.neck.y - j.pelvis.y) * 0.68, 0.05 * s};
   cv.turned_ellipsoid(chest, {(0.62 + 0.3 * p.side) * s, 0.78 * s, 0.7 * s}, 0, 0, body_roll, albedo);
-  cv.turned_ellipsoid({j.pelvis.x, j.pelvis.y, 0}, {(0.58 + 0.1 * p.side) * s, 0.12 * s, 0.6 * s}, 0, 0, body_roll,
-                      albedo * 0.3);
+  cv.turned_ellipsoid({j.pelvis.x, j.pelvis.y, 0}, {(0.58 + 0.1 * p.side) * s, 0.12 * s, 0.6 * s}, 0, 0,
+                      body_roll, albedo * 0.3);
   cv.capsule(j.shoulder[0], j.shoulder[1], 0.34 * s, albedo);
   // Head: skull, jaw, hair cap, ear, brow, eye, nose, turned with the body.
   const double head_roll = body_roll + p.head_tilt;
@@ -363,11 +367,12 @@ joints figure(canvas &cv, const figure_pose &p, double albedo) {
   cv.capsule(j.neck, at(0, 0.3, -0.05), 0.24 * s, albedo);
   part(0, -0.05, 0, 0.5, 0.6, 0.55, albedo);
   part(0, 0.28, 0.14, 0.4, 0.3, 0.4, albedo);
-  if (!p.bald) cv.turned_ellipsoid(at(0, -0.2, -0.1), {0.54 * s, 0.5 * s, 0.55 * s}, view_yaw, -0.5, head_roll, 0.3);
+  if (!p.bald)
+    cv.turned_ellipsoid(at(0, -0.2, -0.1), {0.54 * s, 0.5 * s, 0.55 * s}, view_yaw, -0.5, head_roll, 0.3);
   for (int side = -1; side <= 1; side += 2) {
     if (p.side < 0.5 && side > 0) continue;  // from the side only the near ear and eye show
-    part(0.5 * side, 0.05, -0.02, 0.07, 0.17, 0.12, albedo * 0.85);  // ear
-    part(0.2 * side, -0.08, 0.48, 0.09, 0.06, 0.05, 0.0);             // eye
+    part(0.5 * side, 0.05, -0.02, 0.07, 0.17, 0.12, albedo * 0.85);                        // ear
+    part(0.2 * side, -0.08, 0.48, 0.09, 0.06, 0.05, 0.0);                                  // eye
     cv.capsule(at(0.08 * side, -0.2, 0.52), at(0.32 * side, -0.17, 0.44), 0.05 * s, 0.1);  // brow
   }
   part(0, 0.1, 0.56, 0.08, 0.13, 0.1, albedo);  // nose
@@ -397,12 +402,13 @@ void scene_dd(canvas &cv, int f) {
   cv.ellipsoid({hub.x, hub.y, 16}, rwheel - 12, rwheel - 12, 2, 0.12);
   for (int k = 0; k < 5; k++) {
     const double sa = a + k * 2 * pi / 5;
-    cv.capsule({hub.x, hub.y, 18}, {hub.x + pcos(sa) * (rwheel - 10), hub.y + psin(sa) * (rwheel - 10), 18}, 5, 0.8);
+    cv.capsule({hub.x, hub.y, 18}, {hub.x + pcos(sa) * (rwheel - 10), hub.y + psin(sa) * (rwheel - 10), 18},
+               5, 0.8);
   }
   cv.sphere({hub.x, hub.y, 20}, 11, 0.9);
   const vec3 pin = {hub.x + pcos(a) * 34, hub.y + psin(a) * 34, 26};
   // The ram: a heavy block on the right, its height from the crank.
-  const double lift = (1 - psin(a)) * 0.5;           // 0 down .. 1 up
+  const double lift = (1 - psin(a)) * 0.5;  // 0 down .. 1 up
   const double ram_y = 150 - 95 * smooth(lift * 1.3);
   const vec3 ram = {228, ram_y, 0};
   cv.capsule(pin, {ram.x - 20, ram.y - 24, 10}, 6, 0.95);  // connecting rod
@@ -416,8 +422,7 @@ void scene_dd(canvas &cv, int f) {
   cv.capsule({208, 160, 8}, {248, 160, 8}, 6 - 3 * (lift < 0.05 ? 1 : 0), 1.0);
   if (lift < 0.08) {
     rng g(uint32_t(f) * 7919u + 13u);
-    for (int k = 0; k < 10; k++)
-      cv.sphere({228 + g.noise() * 70, 150 - g.uniform() * 40, 40}, 2.5, 1.0);
+    for (int k = 0; k < 10; k++) cv.sphere({228 + g.noise() * 70, 150 - g.uniform() * 40, 40}, 2.5, 1.0);
   }
   cv.capsule({0, 188, -40}, {320, 188, -40}, 4, 0.5);  // floor
 }
@@ -434,7 +439,7 @@ void scene_onnettomuus(canvas &cv, int f) {
   const vec3 pivot = {ox - 64, 14, 0};
   double ang = -1.45 + 1.95 * ease(t * 1.6);
   if (t > 0.625) ang += 0.12 * psin(2 * pi * (t - 0.625) * 3.0);  // sways on after the blow
-  const double drop = 40 * smooth((t - 0.45) * 3.0);  // slips down after the hit
+  const double drop = 40 * smooth((t - 0.45) * 3.0);              // slips down after the hit
   const vec3 a = {pivot.x, pivot.y + drop, 10};
   const vec3 b = {pivot.x + psin(ang) * 130, pivot.y + drop + pcos(ang) * 130, 10};
   cv.capsule(pivot, a, 2, 0.6);
@@ -528,8 +533,8 @@ void scene_ukko(canvas &cv, int f) {
   const double ph = 2 * pi * t * 2;  // two strides
   const double stride = 2 * t;       // 0..2
   const int k = int(stride);
-  const double u = stride - k;       // 0..1 within the stride
-  const double stance = 0.65;        // share of the stride the stick is planted
+  const double u = stride - k;                                   // 0..1 within the stride
+  const double stance = 0.65;                                    // share of the stride the stick is planted
   const double weight = u < stance ? psin(pi * u / stance) : 0;  // 0..1 leaning on it
   figure_pose p{};
   p.x = 90 + 130 * t;
@@ -555,12 +560,14 @@ void scene_ukko(canvas &cv, int f) {
   const double hem_swing = 4.0 * psin(ph - 0.9);
   for (int n = 0; n < 5; n++) {
     const double w = n / 4.0 - 0.5;  // -0.5 back .. 0.5 front
-    const vec3 top = {j.neck.x + lc * w * 1.1 * s + ls * 0.3 * s, j.neck.y + ls * w * 1.1 * s + lc * 0.3 * s, 0.15 * s};
-    const vec3 hem = {j.pelvis.x + w * 1.7 * s - 0.35 * s + hem_swing * (0.5 - w), j.pelvis.y + 2.3 * s, 0.15 * s};
+    const vec3 top = {j.neck.x + lc * w * 1.1 * s + ls * 0.3 * s, j.neck.y + ls * w * 1.1 * s + lc * 0.3 * s,
+                      0.15 * s};
+    const vec3 hem = {j.pelvis.x + w * 1.7 * s - 0.35 * s + hem_swing * (0.5 - w), j.pelvis.y + 2.3 * s,
+                      0.15 * s};
     cv.capsule(top, hem, 0.42 * s, n == 4 ? 0.6 : 0.45);
   }
-  cv.capsule({j.neck.x - 0.4 * s, j.neck.y - 0.1 * s, 0.2 * s}, {j.neck.x + 0.3 * s, j.neck.y + 0.25 * s, 0.3 * s},
-             0.3 * s, 0.55);  // turned-up collar
+  cv.capsule({j.neck.x - 0.4 * s, j.neck.y - 0.1 * s, 0.2 * s},
+             {j.neck.x + 0.3 * s, j.neck.y + 0.25 * s, 0.3 * s}, 0.3 * s, 0.55);  // turned-up collar
   // Hat brim and crown.
   cv.capsule({j.head.x - 14, j.head.y - 6, 6}, {j.head.x + 16, j.head.y - 9, 6}, 3, 0.4);
   cv.ellipsoid({j.head.x + 1, j.head.y - 14, 4}, 11, 8, 10, 0.35);
@@ -615,22 +622,27 @@ void scene_siunaus(canvas &cv, int f) {
 
 }  // namespace
 
-int animation_frames(const std::string &name) {
-  return (name == "dd" || name == "onnettomuus") ? 80 : 40;
-}
+int animation_frames(const std::string &name) { return (name == "dd" || name == "onnettomuus") ? 80 : 40; }
 
 bytes make_animation(const std::string &name) {
   const int frames = animation_frames(name);
   bytes out(size_t(frames) * 8000, 0);
   for (int f = 0; f < frames; f++) {
     canvas cv;
-    if (name == "dd") scene_dd(cv, f);
-    else if (name == "onnettomuus") scene_onnettomuus(cv, f);
-    else if (name == "na_eka") scene_na_eka(cv, f);
-    else if (name == "na_toka") scene_na_toka(cv, f);
-    else if (name == "paa") scene_paa(cv, f);
-    else if (name == "ukko") scene_ukko(cv, f);
-    else scene_siunaus(cv, f);
+    if (name == "dd")
+      scene_dd(cv, f);
+    else if (name == "onnettomuus")
+      scene_onnettomuus(cv, f);
+    else if (name == "na_eka")
+      scene_na_eka(cv, f);
+    else if (name == "na_toka")
+      scene_na_toka(cv, f);
+    else if (name == "paa")
+      scene_paa(cv, f);
+    else if (name == "ukko")
+      scene_ukko(cv, f);
+    else
+      scene_siunaus(cv, f);
     dither_into(cv, out.data() + size_t(f) * 8000);
   }
   return out;

@@ -40,9 +40,9 @@ bool write_pgm(const std::string &path, const uint8_t *pixels, int w, int h);
 
 // The generators. Each returns the complete file contents.
 bytes make_module(const std::string &score_path, bool verbose);
-bytes make_animation(const std::string &name);  // dd, na_eka, ... ukko
-bytes make_gear();                                // ratas.raw, 256x256
-bytes make_strips();                              // kooste.raw, 448x47
+bytes make_animation(const std::string &name);         // dd, na_eka, ... ukko
+bytes make_gear();                                     // ratas.raw, 256x256
+bytes make_strips();                                   // kooste.raw, 448x47
 bytes make_end_picture(const std::string &font_path);  // ulvenrak.raw, 320x192
 // The program's icon: the end picture shrunk into a `size` x `size` square
 // (size 1..320), centred between black bands; RGB, rows top first.

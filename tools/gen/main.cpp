@@ -16,8 +16,7 @@
 
 namespace {
 
-const char *const animation_names[] = {"dd", "na_eka", "na_toka", "onnettomuus",
-                                       "paa", "siunaus", "ukko"};
+const char *const animation_names[] = {"dd", "na_eka", "na_toka", "onnettomuus", "paa", "siunaus", "ukko"};
 
 // A contact sheet: every fourth frame, 4 frames a row, at half size.
 void preview_animation(const std::string &dir, const std::string &name, const bytes &anim) {

@@ -6,9 +6,9 @@
 // bits, and came out one grey level apart on 32-bit machines). FreeType only
 // reads the font.
 #pragma once
-#include <cstdint>
-
 #include <ft2build.h>
+
+#include <cstdint>
 #include FT_FREETYPE_H
 
 #include "gen.h"

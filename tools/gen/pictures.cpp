@@ -1,6 +1,8 @@
 // The three grey pictures: the gear texture, the strip emblems and the end
 // picture. Grey levels are palette indices; under the hard-contrast palette
 // 0..120 show black and 136..255 white, so the strips keep clear of 121..135.
+#include <ft2build.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,8 +10,6 @@
 #include <functional>
 #include <utility>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "gen.h"
@@ -59,10 +59,14 @@ bool gear_inside(const gear_shape &g, double dx, double dy) {
     double u = a / (2 * pi) * g.teeth;
     u -= std::floor(u);
     double h;
-    if (u < 0.15) h = u / 0.15;
-    else if (u < 0.45) h = 1;
-    else if (u < 0.6) h = (0.6 - u) / 0.15;
-    else h = 0;
+    if (u < 0.15)
+      h = u / 0.15;
+    else if (u < 0.45)
+      h = 1;
+    else if (u < 0.6)
+      h = (0.6 - u) / 0.15;
+    else
+      h = 0;
     return r <= g.root + (g.tip - g.root) * h;
   }
   // Between hub and rim: spokes only.
@@ -197,19 +201,22 @@ inside_fn polygon(std::vector<double> pts) {
 
 void emblem_cog(bytes &s, int t) {
   const double cx = 32, cy = 23.5;
-  paint(s, t, [=](double x, double y) {
-    const double dx = x - cx, dy = y - cy, r = psqrt(dx * dx + dy * dy);
-    double u = patan2(dy, dx) / (2 * pi) * 8;
-    u -= std::floor(u);
-    const double outer = u < 0.5 ? 19 : 15;
-    return r < outer && r > 6;
-  }, ink);
+  paint(
+      s, t,
+      [=](double x, double y) {
+        const double dx = x - cx, dy = y - cy, r = psqrt(dx * dx + dy * dy);
+        double u = patan2(dy, dx) / (2 * pi) * 8;
+        u -= std::floor(u);
+        const double outer = u < 0.5 ? 19 : 15;
+        return r < outer && r > 6;
+      },
+      ink);
   paint(s, t, ring(cx, cy, 9, 11), dark);
 }
 
 void emblem_chimney(bytes &s, int t) {
-  paint(s, t, polygon({24, 44, 40, 44, 37, 14, 27, 14}), ink);  // tapering stack
-  paint(s, t, box(32, 13, 7, 2, 0), ink);                        // cap
+  paint(s, t, polygon({24, 44, 40, 44, 37, 14, 27, 14}), ink);                    // tapering stack
+  paint(s, t, box(32, 13, 7, 2, 0), ink);                                         // cap
   for (int k = 0; k < 4; k++) paint(s, t, box(32, 20 + 7 * k, 8, 0.6, 0), dark);  // bands
   // Smoke drifting up and right, puffs growing.
   paint(s, t, circle(36, 8, 4), 150);
@@ -228,7 +235,7 @@ void emblem_hammer(bytes &s, int t) {
 
 void emblem_anvil(bytes &s, int t) {
   paint(s, t, polygon({8, 14, 52, 14, 56, 18, 44, 22, 40, 28, 44, 36, 20, 36, 24, 28, 20, 22, 12, 20}), ink);
-  paint(s, t, box(32, 39, 16, 3, 0), ink);  // foot
+  paint(s, t, box(32, 39, 16, 3, 0), ink);      // foot
   paint(s, t, box(30, 15.5, 22, 0.6, 0), 150);  // the bright face of the anvil
   // Sparks above.
   paint(s, t, circle(24, 8, 1.6), ink);
@@ -237,26 +244,35 @@ void emblem_anvil(bytes &s, int t) {
 }
 
 void emblem_face(bytes &s, int t) {
-  paint(s, t, [](double x, double y) {
-    const double u = (x - 32) / 15, v = (y - 23.5) / 19;
-    return u * u + v * v < 1;
-  }, ink);
+  paint(
+      s, t,
+      [](double x, double y) {
+        const double u = (x - 32) / 15, v = (y - 23.5) / 19;
+        return u * u + v * v < 1;
+      },
+      ink);
   paint(s, t, circle(26, 19, 2.6), dark);
   paint(s, t, circle(38, 19, 2.6), dark);
   paint(s, t, box(32, 25, 1.2, 4, 0), 160);  // nose
-  paint(s, t, [](double x, double y) {       // a downturned mouth
-    const double u = (x - 32) / 7, v = y - 33 - 3 * u * u;
-    return std::fabs(u) < 1 && v < 0 && v > -1.6;
-  }, dark);
+  paint(
+      s, t,
+      [](double x, double y) {  // a downturned mouth
+        const double u = (x - 32) / 7, v = y - 33 - 3 * u * u;
+        return std::fabs(u) < 1 && v < 0 && v > -1.6;
+      },
+      dark);
 }
 
 void emblem_eye(bytes &s, int t) {
   // Almond: the intersection of two large circles.
-  paint(s, t, [](double x, double y) {
-    const double a = (x - 32) * (x - 32) + (y - 8) * (y - 8);
-    const double b = (x - 32) * (x - 32) + (y - 39) * (y - 39);
-    return a < 26 * 26 && b < 26 * 26;
-  }, ink);
+  paint(
+      s, t,
+      [](double x, double y) {
+        const double a = (x - 32) * (x - 32) + (y - 8) * (y - 8);
+        const double b = (x - 32) * (x - 32) + (y - 39) * (y - 39);
+        return a < 26 * 26 && b < 26 * 26;
+      },
+      ink);
   paint(s, t, circle(32, 23.5, 9), 90);
   paint(s, t, circle(32, 23.5, 4.5), 0);
   paint(s, t, circle(29, 20.5, 1.8), 255);
@@ -271,7 +287,7 @@ void emblem_lightning(bytes &s, int t) {
 
 bytes make_strips() {
   bytes s(size_t(SW) * TH, 0);
-  void (*emblems[7])(bytes &, int) = {emblem_cog,  emblem_chimney, emblem_hammer,  emblem_anvil,
+  void (*emblems[7])(bytes &, int) = {emblem_cog,  emblem_chimney, emblem_hammer,   emblem_anvil,
                                       emblem_face, emblem_eye,     emblem_lightning};
   for (int t = 0; t < 7; t++) {
     // Dark plate with a light frame, so the tiles read as plates when sliding.
@@ -327,9 +343,8 @@ void skyline(bytes &pic) {
   struct block {
     int x0, x1, top;
   };
-  const block blocks[] = {{0, 46, 160},    {46, 58, 118},  {58, 110, 150}, {110, 118, 104},
-                          {118, 170, 165}, {170, 214, 146}, {214, 222, 96}, {222, 262, 156},
-                          {262, 270, 124}, {270, 320, 158}};
+  const block blocks[] = {{0, 46, 160},    {46, 58, 118},  {58, 110, 150},  {110, 118, 104}, {118, 170, 165},
+                          {170, 214, 146}, {214, 222, 96}, {222, 262, 156}, {262, 270, 124}, {270, 320, 158}};
   for (const block &b : blocks)
     for (int y = b.top; y < EH; y++)
       for (int x = b.x0; x < b.x1; x++) pic[size_t(y * EW + x)] = 14;

@@ -40,8 +40,8 @@
 namespace {
 
 struct cell {
-  int sample = 0;   // 0 = none
-  int note = -1;    // note index 0..83, -1 = none
+  int sample = 0;  // 0 = none
+  int note = -1;   // note index 0..83, -1 = none
   int cmd = 0, param = 0;
   bool has_fx = false;
 };
@@ -152,8 +152,10 @@ bool parse_note(const std::string &s, size_t &pos, int &key, char &quality) {
   if (pos >= s.size() || s[pos] < 'A' || s[pos] > 'G') return false;
   int pc = pcs[s[pos] - 'A'];
   pos++;
-  if (pos < s.size() && s[pos] == '#') pc++, pos++;
-  else if (pos < s.size() && s[pos] == 'b') pc--, pos++;
+  if (pos < s.size() && s[pos] == '#')
+    pc++, pos++;
+  else if (pos < s.size() && s[pos] == 'b')
+    pc--, pos++;
   quality = 0;
   if (pos < s.size() && (s[pos] == 'm' || s[pos] == 'M')) quality = s[pos++];
   if (pos >= s.size() || s[pos] < '0' || s[pos] > '9') return false;
@@ -166,10 +168,10 @@ struct channel_state {
   int row = 0;
   int length = 4;
   int volume = 64;
-  int instrument = 0;     // sample number, 0 = none chosen
-  std::string family;     // "pad"/"stab" pick by chord quality
-  int cur_sample = 0;     // what the player holds for this channel
-  int cur_volume = -1;    // -1 = unknown
+  int instrument = 0;   // sample number, 0 = none chosen
+  std::string family;   // "pad"/"stab" pick by chord quality
+  int cur_sample = 0;   // what the player holds for this channel
+  int cur_volume = -1;  // -1 = unknown
 };
 
 int hexval(char ch) {
@@ -285,9 +287,12 @@ void compile_line(compiler &c, pattern &p, int ch, const std::vector<std::string
       int key = -1;
       char quality = 0;
       bool rest = false, bare = false;
-      if (t[0] == '.') rest = true, pos = 1;
-      else if (t[0] == '_') bare = true, pos = 1;
-      else if (!parse_note(t, pos, key, quality)) return c.error("cannot read token " + t);
+      if (t[0] == '.')
+        rest = true, pos = 1;
+      else if (t[0] == '_')
+        bare = true, pos = 1;
+      else if (!parse_note(t, pos, key, quality))
+        return c.error("cannot read token " + t);
       int rows = st.length, volume = st.volume, cmd = 0, param = 0;
       bool has_fx = false, repeat_fx = false;
       while (pos < t.size()) {
@@ -371,14 +376,19 @@ bool parse_score(compiler &c, const std::string &text) {
       if (c.channels != 4 && c.channels != 6 && c.channels != 8) c.error("channels must be 4, 6 or 8");
     } else if (t[0] == "volume" && t.size() == 3) {
       auto it = c.sample_index.find(t[1]);
-      if (it == c.sample_index.end()) c.error("unknown instrument " + t[1]);
-      else c.volumes[size_t(it->second)] = std::atoi(t[2].c_str());
+      if (it == c.sample_index.end())
+        c.error("unknown instrument " + t[1]);
+      else
+        c.volumes[size_t(it->second)] = std::atoi(t[2].c_str());
     } else if (t[0] == "restart" && t.size() == 2) {
       c.restart = std::atoi(t[1].c_str());
     } else if (t[0] == "drum" && (t.size() == 3 || t.size() == 4) && t[1].size() == 1) {
       auto it = c.sample_index.find(t[2]);
-      if (it == c.sample_index.end()) c.error("unknown instrument " + t[2]);
-      else c.drums[t[1][0]] = {it->second, t.size() == 4 ? std::atoi(t[3].c_str()) : c.volumes[size_t(it->second)]};
+      if (it == c.sample_index.end())
+        c.error("unknown instrument " + t[2]);
+      else
+        c.drums[t[1][0]] = {it->second,
+                            t.size() == 4 ? std::atoi(t[3].c_str()) : c.volumes[size_t(it->second)]};
     } else if (t[0] == "def" && t.size() >= 2) {
       std::string body;
       // The name is searched after the word def: a name such as "e" is in it.
@@ -393,8 +403,10 @@ bool parse_score(compiler &c, const std::string &text) {
     } else if (t[0] == "order") {
       for (size_t i = 1; i < t.size(); i++) {
         auto it = c.pattern_index.find(t[i]);
-        if (it == c.pattern_index.end()) c.error("unknown pattern " + t[i]);
-        else c.order.push_back(it->second);
+        if (it == c.pattern_index.end())
+          c.error("unknown pattern " + t[i]);
+        else
+          c.order.push_back(it->second);
       }
     } else {
       c.error("cannot read statement " + t[0]);

@@ -2,8 +2,8 @@
 // filtered noise and envelopes; nothing is sampled from a recording.
 //
 // Rates: a sample played at note index n advances demo_amiga_clock /
-// period(n) bytes per second, the rate of the demo's mixer (sound/mixing.h). Drums are rendered at the rate of the note they are triggered
-// with (their base note). Pitched sounds are written as whole cycles of P
+// period(n) bytes per second, the rate of the demo's mixer (sound/mixing.h). Drums are rendered at the rate
+// of the note they are triggered with (their base note). Pitched sounds are written as whole cycles of P
 // bytes, so their pitch follows the note: P = 32 sounds MIDI key k at note
 // index k - 24, P = 128 at index k, P = 256 at index k + 12 (1 % flat, the
 // same for all of them).
@@ -15,13 +15,11 @@
 #include "sound/mixing.h"
 
 const uint16_t period_row0[84] = {
-    3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812,
-    1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960,  906,
-    856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480,  453,
-    428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240,  226,
-    214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120,  113,
-    107,  101,  95,   90,   85,   80,   75,   71,   67,   63,   60,   56,
-    53,   50,   47,   45,   42,   40,   37,   35,   33,   31,   30,   28};
+    3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812, 1712, 1616, 1524, 1440, 1356,
+    1280, 1208, 1140, 1076, 1016, 960,  906,  856,  808,  762,  720,  678,  640,  604,  570,  538,  508,
+    480,  453,  428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240,  226,  214,  202,  190,
+    180,  170,  160,  151,  143,  135,  127,  120,  113,  107,  101,  95,   90,   85,   80,   75,   71,
+    67,   63,   60,   56,   53,   50,   47,   45,   42,   40,   37,   35,   33,   31,   30,   28};
 
 namespace {
 

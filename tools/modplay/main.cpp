@@ -90,23 +90,31 @@ int main(int argc, char **argv) {
       } else {
         char *end;
         const long n = std::strtol(v, &end, 10);
-        if (*v == 0 || *end != 0 || n < 0 || n > 100) return usage_error("--separation takes 0..100, not ", v);
+        if (*v == 0 || *end != 0 || n < 0 || n > 100)
+          return usage_error("--separation takes 0..100, not ", v);
         o.separation = int(n);
         o.separation_given = true;
       }
     } else if (arg == "--reading") {
       if (a + 1 >= argc) return usage_error("missing value after ", argv[a]);
       const std::string v = argv[++a];
-      if (v == reading_name(reading_kind::protracker)) o.kind = reading_kind::protracker;
-      else if (v == reading_name(reading_kind::demo)) o.kind = reading_kind::demo, demo_given = "--reading demo";
-      else return usage_error("--reading takes protracker or demo, not ", argv[a]);
+      if (v == reading_name(reading_kind::protracker))
+        o.kind = reading_kind::protracker;
+      else if (v == reading_name(reading_kind::demo))
+        o.kind = reading_kind::demo, demo_given = "--reading demo";
+      else
+        return usage_error("--reading takes protracker or demo, not ", argv[a]);
     } else if (arg == "--tracker") {
       if (a + 1 >= argc) return usage_error("missing value after ", argv[a]);
       const std::string v = argv[++a];
-      if (v == "auto") o.tracker = tracker_choice::automatic;
-      else if (v == "amiga") o.tracker = tracker_choice::amiga;
-      else if (v == "pc") o.tracker = tracker_choice::pc;
-      else return usage_error("--tracker takes auto, amiga or pc, not ", argv[a]);
+      if (v == "auto")
+        o.tracker = tracker_choice::automatic;
+      else if (v == "amiga")
+        o.tracker = tracker_choice::amiga;
+      else if (v == "pc")
+        o.tracker = tracker_choice::pc;
+      else
+        return usage_error("--tracker takes auto, amiga or pc, not ", argv[a]);
       o.tracker_given = true;
     } else if (arg == "--wav" || arg == "--start") {
       if (a + 1 >= argc) return usage_error("missing value after ", argv[a]);

@@ -32,7 +32,9 @@ void audio_callback(void *, Uint8 *stream, int len) {
 }
 
 // The reading the command line asks for.
-reading reading_of(const play_options &o) { return reading{o.kind, o.separation, o.linear, o.mono, o.tracker}; }
+reading reading_of(const play_options &o) {
+  return reading{o.kind, o.separation, o.linear, o.mono, o.tracker};
+}
 
 std::string base_name(const std::string &path) {
   const size_t slash = path.find_last_of('/');
@@ -86,9 +88,7 @@ bool play(const module_file &m, const song_length &len, const play_options &o, b
               paused = !paused;
               SDL_PauseAudio(paused);
               break;
-            case key_quit:
-              quit = true;
-              break;
+            case key_quit: quit = true; break;
             case key_next:
             case key_previous: {
               SDL_LockAudio();
@@ -97,8 +97,7 @@ bool play(const module_file &m, const song_length &len, const play_options &o, b
               SDL_UnlockAudio();
               break;
             }
-            case key_none:
-              break;
+            case key_none: break;
           }
         }
       }
@@ -160,8 +159,8 @@ bool play_file(const std::string &path, const play_options &o, const output &out
     return true;
   }
   if (o.start >= songlen) {
-    std::fprintf(stderr, "modplay: %s: --start %d is past its %d order positions\n", m.path.c_str(),
-                 o.start, songlen);
+    std::fprintf(stderr, "modplay: %s: --start %d is past its %d order positions\n", m.path.c_str(), o.start,
+                 songlen);
     status = 1;
     return true;
   }

@@ -15,7 +15,7 @@ struct play_options {
   reading_kind kind = reading_kind::protracker;  // the reading: --reading, --as-demo
   int separation = default_separation;
   bool linear = true;
-  bool mono = false;  // one output channel
+  bool mono = false;                                   // one output channel
   tracker_choice tracker = tracker_choice::automatic;  // --tracker
   bool separation_given = false, interpolation_given = false, tracker_given = false;
   std::vector<std::string> files;

@@ -17,12 +17,12 @@ namespace {
 // reading's parsed module (or the demo mixer's slots) point into it, so it
 // must stay put while it plays.
 std::vector<uint8_t> loaded;
-const char *load_failure = "";   // why the last load_module failed
-reading how_loaded;              // the loaded module's reading
-module_replayer *replayer;       // the reading's replayer and mixer; null until a load succeeds
-int32_t carry;                   // samples of the tick in progress still to mix
-bool loaded_ok;                  // the last load_module succeeded
-int positions;                   // order positions of its song, 0..128
+const char *load_failure = "";  // why the last load_module failed
+reading how_loaded;             // the loaded module's reading
+module_replayer *replayer;      // the reading's replayer and mixer; null until a load succeeds
+int32_t carry;                  // samples of the tick in progress still to mix
+bool loaded_ok;                 // the last load_module succeeded
+int positions;                  // order positions of its song, 0..128
 
 // The song's end: the rows played so far forgotten (after loading and jumps).
 void songend_reset() { song_end_restart(moment_of(*replayer)); }
@@ -59,7 +59,7 @@ bool tick_started(render_state &st) {
     return false;
   }
   if (s == song_repeats) songend_reset();  // --loop: the song again
-  if (s == song_stopped) {                  // --loop after F00: from the start
+  if (s == song_stopped) {                 // --loop after F00: from the start
     jump_to(st.start);
     songend_reset();
   }
@@ -84,18 +84,14 @@ std::string read_module(const std::string &path, module_file &m) {
   const read_outcome r = read_bounded(path.c_str(), from_stdin ? STDIN_FILENO : -1, file_read_limit, false,
                                       file_idle_limit_ms, m.bytes);
   switch (r.status) {
-    case read_status::ok:
-      break;
+    case read_status::ok: break;
     case read_status::cannot_open:
-    case read_status::read_error:
-      return std::strerror(r.error);
-    case read_status::is_directory:
-      return "is a directory";
+    case read_status::read_error: return std::strerror(r.error);
+    case read_status::is_directory: return "is a directory";
     case read_status::not_regular:  // not asked for
     case read_status::too_large:
       return "more than " + std::to_string(file_read_limit) + " bytes, larger than any module";
-    case read_status::stalled:
-      return "no data for " + std::to_string(file_idle_limit_ms / 1000) + " s";
+    case read_status::stalled: return "no data for " + std::to_string(file_idle_limit_ms / 1000) + " s";
   }
   return check_module(m);
 }
@@ -127,12 +123,14 @@ std::string check_module(module_file &m) {
     return "truncated: " + std::to_string(size) + " bytes of the " + std::to_string(needed) +
            " its header describes";
   m.title = field_text(m.bytes.data(), pt_mod_title_size);
-  for (int s = 1; s <= pt_mod_samples; s++) m.names[s] = field_text(pt_sample_name(m.bytes.data(), s), pt_sh_name_size);
+  for (int s = 1; s <= pt_mod_samples; s++)
+    m.names[s] = field_text(pt_sample_name(m.bytes.data(), s), pt_sh_name_size);
   // The evidence of the tracker that made it, from the notes as the
   // reading's parser unpacks them (on a copy: it unpacks in place).
   std::vector<uint8_t> copy = m.bytes;
   parsed_module p;
-  if (*parse_module(copy.data(), copy.size(), p) == 0) m.evidence = tracker_rules_of(&m.bytes[pt_mod_id_at], p);
+  if (*parse_module(copy.data(), copy.size(), p) == 0)
+    m.evidence = tracker_rules_of(&m.bytes[pt_mod_id_at], p);
   if (m.fifteen) m.evidence = {tracker_rules::soundtracker, "a 15-sample module"};
   return "";
 }
@@ -189,7 +187,8 @@ std::string module_info(const module_file &m, const song_length &len, const read
   out += "title     " + m.title + "\n";
   const uint8_t *id = &b[pt_mod_id_at];
   if (m.fifteen)
-    std::snprintf(line, sizeof line, "format    15 samples (Soundtracker, no id), 4 channels, timer %d (%s)\n", m.timer,
+    std::snprintf(line, sizeof line,
+                  "format    15 samples (Soundtracker, no id), 4 channels, timer %d (%s)\n", m.timer,
                   m.timer_tick ? (std::to_string(m.timer_tick) + " samples a tick").c_str() : "tempo 125");
   else
     std::snprintf(line, sizeof line, "format    %.4s, %d channels\n", reinterpret_cast<const char *>(id),
@@ -205,8 +204,8 @@ std::string module_info(const module_file &m, const song_length &len, const read
                   how.tracker == tracker_choice::automatic ? m.evidence.why : "--tracker");
     out += line;
   }
-  std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s reading)\n", double(len.samples) / output_rate,
-                static_cast<long long>(len.ticks), reading_name(how.kind));
+  std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s reading)\n",
+                double(len.samples) / output_rate, static_cast<long long>(len.ticks), reading_name(how.kind));
   out += line;
   const int songlen = song_positions(m);
   std::snprintf(line, sizeof line, "orders    %d, restart %d:", songlen, b[pt_mod_restart_at]);

@@ -12,7 +12,6 @@
 
 #include "music/reading.h"  // reading_kind, tracker_rules, output_rate
 
-
 // Which tracker's rules the protracker reading plays a module by
 // (music/protracker_reading.h): as the module's own evidence says, or as
 // the command line forces.
@@ -24,8 +23,8 @@ enum class tracker_choice { automatic, amiga, pc };
 struct reading {
   reading_kind kind = reading_kind::protracker;
   int separation = default_separation;  // stereo separation in percent, 0 mono .. 100 hard
-  bool linear = true;    // linear interpolation; false: nearest
-  bool mono = false;     // one output channel: the sum of both sides
+  bool linear = true;                   // linear interpolation; false: nearest
+  bool mono = false;                    // one output channel: the sum of both sides
   tracker_choice tracker = tracker_choice::automatic;
 };
 // Longest song rendered or measured when it never comes back to a played row
@@ -78,7 +77,9 @@ const char *load_error();
 int song_order_positions();
 // Output channels of a reading: 2 (left, right interleaved) for the
 // protracker reading in stereo, 1 for it in mono and for the demo reading.
-inline int channels_of(const reading &how) { return how.kind == reading_kind::protracker && !how.mono ? 2 : 1; }
+inline int channels_of(const reading &how) {
+  return how.kind == reading_kind::protracker && !how.mono ? 2 : 1;
+}
 // The same for the loaded module's reading.
 int output_channels();
 

@@ -12,8 +12,8 @@
 
 // ---- State ----------------------------------------------------------------
 namespace {
-termios saved_mode;                  // stdin's mode before raw_terminal
-volatile sig_atomic_t raw_active;    // raw mode is on and must be undone
+termios saved_mode;                // stdin's mode before raw_terminal
+volatile sig_atomic_t raw_active;  // raw mode is on and must be undone
 
 constexpr int bar_cells = 20;
 
@@ -46,11 +46,9 @@ key_action read_key(const char *in, int n, int &used) {
   used = n > 0 ? 1 : 0;
   if (n <= 0) return key_none;
   switch (in[0]) {
-    case ' ':
-      return key_pause;
+    case ' ': return key_pause;
     case 'q':
-    case 'Q':
-      return key_quit;
+    case 'Q': return key_quit;
     case '\x1b':
       if (n >= 3 && (in[1] == '[' || in[1] == 'O')) {
         used = 3;
@@ -59,8 +57,7 @@ key_action read_key(const char *in, int n, int &used) {
         return key_none;  // another cursor or function key
       }
       return key_quit;  // Escape on its own
-    default:
-      return key_none;
+    default: return key_none;
   }
 }
 

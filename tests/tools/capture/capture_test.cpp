@@ -6,8 +6,8 @@
 #include "core/data.h"
 #include "core/palette.h"
 #include "core/timeline.h"
-#include "music/mzx.h"
 #include "music/demo_player.h"
+#include "music/mzx.h"
 #include "tools/capture/render.h"
 #include "tools/capture/y4m.h"
 

@@ -10,7 +10,9 @@ constexpr int end_w = 320, end_h = 192;
 // A flat end picture of one grey level.
 bytes flat(uint8_t grey) { return bytes(size_t(end_w) * end_h, grey); }
 
-uint8_t at(const bytes &rgb, int size, int x, int y) { return rgb[(size_t(y) * size_t(size) + size_t(x)) * 3]; }
+uint8_t at(const bytes &rgb, int size, int x, int y) {
+  return rgb[(size_t(y) * size_t(size) + size_t(x)) * 3];
+}
 
 TEST(Icon, is_grey_rgb_of_the_size_asked) {
   for (int size : {1, 48, 256, 320}) {
@@ -34,9 +36,9 @@ TEST(Icon, centres_the_picture_between_black_bands) {
     uint8_t grey;
   };
   const row_case cases[] = {
-      {320, 0, 0},     {320, 63, 0},  {320, 64, 200},  {320, 255, 200}, {320, 256, 0}, {320, 319, 0},
-      {256, 50, 0},    {256, 51, 160}, {256, 52, 200}, {256, 203, 200}, {256, 204, 160}, {256, 205, 0},
-      {1, 0, 120},  // 200 * 192 / 320
+      {320, 0, 0},     {320, 63, 0},  {320, 64, 200}, {320, 255, 200}, {320, 256, 0},
+      {320, 319, 0},   {256, 50, 0},  {256, 51, 160}, {256, 52, 200},  {256, 203, 200},
+      {256, 204, 160}, {256, 205, 0}, {1, 0, 120},  // 200 * 192 / 320
   };
   for (const row_case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " row " << c.row);

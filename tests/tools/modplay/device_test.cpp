@@ -37,9 +37,9 @@ TEST(ModplayDevice, a_device_in_another_format_plays_through_sdls_conversion) {
   // and modplay played silently on the dummy driver.
   struct {
     const char *name;
-    int refusals;     // calls the device refuses
-    bool opened;      // open_device's answer
-    int calls;        // opening attempts: the device, then the dummy driver
+    int refusals;  // calls the device refuses
+    bool opened;   // open_device's answer
+    int calls;     // opening attempts: the device, then the dummy driver
   } cases[] = {
       {"the device opens: kept, whatever its own format", 0, true, 1},
       {"the device refuses: the dummy driver", 1, true, 2},

@@ -73,9 +73,9 @@ TEST(ModplayProgram, help_prints_the_usage_and_succeeds) {
 }
 
 TEST(ModplayProgram, wrong_command_lines_fail_with_status_2) {
-  for (const char *args : {"", "--bogus x.mod", "--start", "--start -1 x.mod", "--start 1x x.mod",
-                           "--loop --wav o.wav x.mod", "--tracker x.mod", "--tracker amigo x.mod",
-                           "--tracker PC x.mod", "--as-demo --tracker pc x.mod"}) {
+  for (const char *args :
+       {"", "--bogus x.mod", "--start", "--start -1 x.mod", "--start 1x x.mod", "--loop --wav o.wav x.mod",
+        "--tracker x.mod", "--tracker amigo x.mod", "--tracker PC x.mod", "--as-demo --tracker pc x.mod"}) {
     SCOPED_TRACE(args);
     const run_result r = run(args);
     EXPECT_EQ(r.status, 2);
@@ -101,8 +101,10 @@ TEST(ModplayProgram, reading_demo_is_what_as_demo_plays_and_refuses_the_same_opt
        "modplay: --reading demo plays mono with nearest neighbour: no --separation"},
       {"--reading demo --interpolation linear", 2,
        "modplay: --reading demo plays mono with nearest neighbour: no --interpolation"},
-      {"--reading demo --tracker pc", 2, "modplay: --reading demo plays by the demo's own rules: no --tracker"},
-      {"--as-demo --separation 50", 2, "modplay: --as-demo plays mono with nearest neighbour: no --separation"},
+      {"--reading demo --tracker pc", 2,
+       "modplay: --reading demo plays by the demo's own rules: no --tracker"},
+      {"--as-demo --separation 50", 2,
+       "modplay: --as-demo plays mono with nearest neighbour: no --separation"},
       {"--as-demo --tracker amiga", 2, "modplay: --as-demo plays by the demo's own rules: no --tracker"},
       {"--reading accurate", 2, "modplay: --reading takes protracker or demo, not accurate"},
   };
@@ -125,8 +127,8 @@ TEST(ModplayProgram, each_bad_file_gets_one_line_and_the_good_ones_still_render)
   const std::string truncated = write_file("cut.mod", cut);
   mkdir((temp_dir() + "/dir.mod").c_str(), 0755);
   const std::string wav = temp_dir() + "/bad.wav";
-  const run_result r = run("--wav " + wav + " " + shortfile + " " + good + " " + temp_dir() +
-                           "/dir.mod " + temp_dir() + "/nothere.mod " + truncated + " " + good);
+  const run_result r = run("--wav " + wav + " " + shortfile + " " + good + " " + temp_dir() + "/dir.mod " +
+                           temp_dir() + "/nothere.mod " + truncated + " " + good);
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> e = lines(r.err);
   ASSERT_EQ(e.size(), 4u) << r.err;

@@ -14,8 +14,8 @@
 
 namespace modplay_test {
 
-constexpr int64_t tick882 = 882;        // samples per tick at tempo 125 (and as the demo)
-constexpr int64_t row6 = 6 * tick882;   // a row at speed 6, tempo 125
+constexpr int64_t tick882 = 882;       // samples per tick at tempo 125 (and as the demo)
+constexpr int64_t row6 = 6 * tick882;  // a row at speed 6, tempo 125
 
 // A 4-channel module with one 1000-byte sample, songlen positions.
 inline fx::module tiny(int songlen = 1, int patterns = 1) {

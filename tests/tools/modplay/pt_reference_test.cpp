@@ -8,8 +8,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr int tick882 = 882;           // samples per tick at tempo 125
-constexpr int openmpt_tail = 4410;     // openmpt123 renders 0.1 s past the song's end
+constexpr int tick882 = 882;        // samples per tick at tempo 125
+constexpr int openmpt_tail = 4410;  // openmpt123 renders 0.1 s past the song's end
 constexpr int shortest_tick = 110250 / 255;
 
 // ---- Fixture modules ----------------------------------------------------------
@@ -76,7 +76,8 @@ struct fixture {
     static const char *names[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
     if (note[0] == '-') return 0;
     for (int k = 0; k < 12; k++)
-      if (note[0] == names[k][0] && note[1] == names[k][1]) return pt_periods[0][24 + 12 * (note[2] - '1') + k];
+      if (note[0] == names[k][0] && note[1] == names[k][1])
+        return pt_periods[0][24 + 12 * (note[2] - '1') + k];
     return 0;
   }
   void cell(int row, int ch, int s, const char *note, int cmd, int par, int pattern = 0) {
@@ -126,7 +127,8 @@ std::vector<double> render_openmpt(const std::string &path) {
   const std::string wav = path + ".openmpt.wav";
   const std::string cmd =
       "openmpt123 --batch --quiet --samplerate 44100 --channels 1 --no-float --filter 1 --ramping 0 "
-      "--ctl render.resampler.emulate_amiga=0 --repeat 0 --force -o " + wav + " " + path + " >/dev/null 2>&1";
+      "--ctl render.resampler.emulate_amiga=0 --repeat 0 --force -o " +
+      wav + " " + path + " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::vector<int16_t> pcm;
   int rate;
@@ -171,7 +173,9 @@ double loudness_error(const std::vector<double> &a, const std::vector<double> &b
 std::string envelopes_side_by_side(const std::vector<double> &a, const std::vector<double> &b, double scale) {
   std::string s = "tick: modplay / reference, where they differ\n";
   for (size_t k = 0; k < std::min(a.size(), b.size()); k++) {
-    if (std::fabs(a[k] - scale * b[k]) < 0.02 * (a[k] + 1) || (k && std::fabs(a[k - 1] - scale * b[k]) < 0.02 * (a[k] + 1))) continue;
+    if (std::fabs(a[k] - scale * b[k]) < 0.02 * (a[k] + 1) ||
+        (k && std::fabs(a[k - 1] - scale * b[k]) < 0.02 * (a[k] + 1)))
+      continue;
     char line[80];
     std::snprintf(line, sizeof line, "%4zu: %8.0f %8.0f\n", k, a[k], scale * b[k]);
     s += line;
@@ -202,7 +206,7 @@ void fft(std::vector<std::complex<double>> &x) {
 
 constexpr size_t spectrum_window = 4096;
 constexpr double spectrum_top = 6000;  // Hz
-constexpr size_t spectrum_band = 3;     // bins of 10.8 Hz
+constexpr size_t spectrum_band = 3;    // bins of 10.8 Hz
 
 // Magnitude spectrum of each window (Hann), DC left out.
 std::vector<std::vector<double>> spectra(const std::vector<double> &pcm) {
@@ -214,7 +218,8 @@ std::vector<std::vector<double>> spectra(const std::vector<double> &pcm) {
     fft(x);
     // Bands of spectrum_band bins (32 Hz): the players' steps differ in
     // their last bits, which moves the high harmonics by a few Hz.
-    std::vector<double> mag((spectrum_window / 2 + spectrum_band - 1) / spectrum_band);  // the last band may be short
+    // the last band may be short
+    std::vector<double> mag((spectrum_window / 2 + spectrum_band - 1) / spectrum_band);
     for (size_t j = 1; j < spectrum_window / 2; j++) mag[j / spectrum_band] += std::abs(x[j]);
     out.push_back(mag);
   }
@@ -247,7 +252,8 @@ double peak_frequency(const std::vector<double> &pcm, size_t from, size_t to, do
   size_t n = 1;
   while (n * 2 <= to - from) n *= 2;
   std::vector<std::complex<double>> x(n);
-  for (size_t j = 0; j < n; j++) x[j] = pcm[from + j] * (0.5 - 0.5 * std::cos(2 * M_PI * double(j) / double(n)));
+  for (size_t j = 0; j < n; j++)
+    x[j] = pcm[from + j] * (0.5 - 0.5 * std::cos(2 * M_PI * double(j) / double(n)));
   fft(x);
   const double bin = 44100.0 / double(n);
   size_t best = size_t(lo / bin);
@@ -260,7 +266,7 @@ double peak_frequency(const std::vector<double> &pcm, size_t from, size_t to, do
 
 // ---- The behaviours -------------------------------------------------------------
 // Finetune rows 0..15 as test names: 0..7, then m8..m1 for -8..-1.
-const char *const finetune_names[16] = {"0", "1", "2", "3", "4", "5", "6", "7",
+const char *const finetune_names[16] = {"0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",
                                         "m8", "m7", "m6", "m5", "m4", "m3", "m2", "m1"};
 
 struct behaviour {
@@ -279,9 +285,9 @@ void standard_samples(fixture &f) {
   f.sample(1, 4096, 0, 4096, 1);
   f.sample(2, 4096, 0, 4096, 2, 32);
   f.sample(3, 3000, 0, 0, 3);
-  f.sample(4, 256, 0, 256, 1);        // a short loop: swaps are heard soon
+  f.sample(4, 256, 0, 256, 1);           // a short loop: swaps are heard soon
   f.sample(6, 4096, 0, 4096, 2, 40, 7);  // saw, finetune +7
-  f.sample(7, 16384, 0, 0, 4);        // one-shot, the position shows
+  f.sample(7, 16384, 0, 0, 4);           // one-shot, the position shows
 }
 
 std::vector<behaviour> all_behaviours() {
@@ -400,7 +406,8 @@ std::vector<behaviour> all_behaviours() {
        },
        "the reference lets the loop win over a break on its row (the row's two passes "
        "more, then the break), where the break leaves at once with the counter left at 2 "
-       "(asserted tick by tick in ProTrackerReplayer.a_pattern_break_beside_a_loop_end_leaves_and_keeps_the_counter)"},
+       "(asserted tick by tick in "
+       "ProTrackerReplayer.a_pattern_break_beside_a_loop_end_leaves_and_keeps_the_counter)"},
       // ---- Retrigger
       {"retrigger_on_tick_0_only_without_a_note",
        [](fixture &f) {
@@ -485,7 +492,8 @@ std::vector<behaviour> all_behaviours() {
        [](fixture &f) {
          f.timer = 64;  // (240 - 64) x 122 counts of the CIA clock: 1334 samples a tick
          f.sample(1, 4096, 0, 4096, 1);
-         f.sample(2, 4096, 1000, 512, 4, 32);  // the loop from byte 1000, in the 4-byte cycles (word 1000 would be byte 2000, in the 8-byte ones)
+         // the loop from byte 1000, in the 4-byte cycles (word 1000 would be byte 2000, in the 8-byte ones)
+         f.sample(2, 4096, 1000, 512, 4, 32);
          f.cell(0, 0, 1, "C-2", 0, 0);  // one channel: no beating between two voices' phases
          f.cell(16, 0, 2, "G-2", 0, 0);
          f.cell(32, 0, 2, "C-3", 0, 0);
@@ -579,16 +587,17 @@ std::vector<behaviour> all_behaviours() {
   };
   // Slides to both ends of the range at every finetune.
   for (int fine = 0; fine < 16; fine++) {
-    all.push_back({std::string("slides_stop_at_the_range_ends_finetune_") + finetune_names[fine], [fine](fixture &f) {
-                     f.sample(1, 4096, 0, 4096, 1, 64, fine);
-                     f.cell(0, 0, 1, "A-3", 0x1, 0x20);
-                     f.cell(1, 0, 0, "---", 0x1, 0x08);
-                     f.cell(2, 0, 1, "D-1", 0x2, 0x30);
-                     f.cell(3, 0, 0, "---", 0x2, 0x08);
-                     f.cell(4, 0, 1, "B-3", 0xE, 0x1F);
-                     f.cell(5, 0, 1, "C-1", 0xE, 0x2F);
-                     f.end_after(5);
-                   }});
+    all.push_back(
+        {std::string("slides_stop_at_the_range_ends_finetune_") + finetune_names[fine], [fine](fixture &f) {
+           f.sample(1, 4096, 0, 4096, 1, 64, fine);
+           f.cell(0, 0, 1, "A-3", 0x1, 0x20);
+           f.cell(1, 0, 0, "---", 0x1, 0x08);
+           f.cell(2, 0, 1, "D-1", 0x2, 0x30);
+           f.cell(3, 0, 0, "---", 0x2, 0x08);
+           f.cell(4, 0, 1, "B-3", 0xE, 0x1F);
+           f.cell(5, 0, 1, "C-1", 0xE, 0x2F);
+           f.end_after(5);
+         }});
     // ProTracker stops every slide at 856 and 113 whatever the finetune; the
     // reference lets a negative finetune slide down to its own C-1 (up to 907).
     if (fine >= 8) all.back().differs = "slides down past 856 at a negative finetune";
@@ -659,7 +668,8 @@ std::vector<behaviour> pitch_cases() {
                    fine == 15 ? nullptr
                               : "the reference reads past a row's closing 0 into that row again, where "
                                 "ProTracker's table goes on into the next finetune's row (asserted tick "
-                                "by tick in ProTrackerTicks, arpeggio_past_b3_reads_the_closing_0_then_the_next_finetune_row)"});
+                                "by tick in ProTrackerTicks, "
+                                "arpeggio_past_b3_reads_the_closing_0_then_the_next_finetune_row)"});
   // Note delays: one that fires sends the note's period on its tick; one at
   // or past the speed never fires, and its note's period is heard only where
   // a later cell sends the period (here the empty row 2, row 4's tick 1 after
@@ -687,19 +697,20 @@ std::vector<behaviour> pitch_cases() {
                  "after it; ProTracker only through a cell that sends the period (asserted in "
                  "ProTrackerTicks note_delay_past_the_speed_* and retrigger_without_a_note_*)"});
   // A row delay beside a break: the vibrato runs on each repetition's first tick.
-  all.push_back({"row_delay_with_a_break_runs_the_vibrato_on_each_repetition",
-                 [](fixture &f) {
-                   f.sample(1, 16384, 0, 16384, 1);
-                   f.cell(0, 0, 1, "C-2", 0x4, 0x6A);
-                   f.cell(1, 0, 0, "---", 0x4, 0x00);
-                   f.cell(1, 1, 0, "---", 0xE, 0xE3);
-                   f.cell(1, 3, 0, "---", 0xD, 0x03);
-                   f.cell(3, 0, 1, "G-2", 0, 0);  // skipped
-                   f.end_after(5);
-                 },
-                 "the reference leaves out the effects on a repetition's first tick, one vibrato step "
-                 "behind from then on (asserted in ProTrackerTicks row_delay_slides_on_a_repetitions_first_tick "
-                 "and row_delay_with_a_break_*)"});
+  all.push_back(
+      {"row_delay_with_a_break_runs_the_vibrato_on_each_repetition",
+       [](fixture &f) {
+         f.sample(1, 16384, 0, 16384, 1);
+         f.cell(0, 0, 1, "C-2", 0x4, 0x6A);
+         f.cell(1, 0, 0, "---", 0x4, 0x00);
+         f.cell(1, 1, 0, "---", 0xE, 0xE3);
+         f.cell(1, 3, 0, "---", 0xD, 0x03);
+         f.cell(3, 0, 1, "G-2", 0, 0);  // skipped
+         f.end_after(5);
+       },
+       "the reference leaves out the effects on a repetition's first tick, one vibrato step "
+       "behind from then on (asserted in ProTrackerTicks row_delay_slides_on_a_repetitions_first_tick "
+       "and row_delay_with_a_break_*)"});
   return all;
 }
 
@@ -766,8 +777,8 @@ TEST_F(Reference, finetune_without_a_note_sets_the_pitch_of_later_notes_and_targ
     SCOPED_TRACE(c.row);
     // 16-byte cycle: the note's frequency is the byte rate / 16.
     const double expected = 3546895.0 / pt_periods[c.finetune_row][c.note] / 16;
-    const double heard = peak_frequency(pcm, c.row * row + tick882 * 2, (c.row + 1) * row, expected * 0.8,
-                                        expected * 1.2);
+    const double heard =
+        peak_frequency(pcm, c.row * row + tick882 * 2, (c.row + 1) * row, expected * 0.8, expected * 1.2);
     EXPECT_NEAR(heard / expected, 1.0, 0.002) << heard << " Hz, expected " << expected;
   }
 }

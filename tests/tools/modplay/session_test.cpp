@@ -1,5 +1,7 @@
 // The module player's session: reading and checking files, --info, the
 // song's length and end, and the two readings, on tiny modules built in code.
+#include "tools/modplay/session.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,7 +15,6 @@
 #include "music/modformat.h"
 #include "music/protracker_reading.h"
 #include "tools/modplay/modplay_fixture.h"
-#include "tools/modplay/session.h"
 
 namespace {
 
@@ -187,11 +188,11 @@ TEST_F(Modplay, fine_slides_move_by_y_by_default_and_by_1_as_the_demo) {
     reading_kind kind;
     int period, volume;  // after the first tick of row 1
   } cases[] = {
-      {0x13, protracker, 428 - 3, 40},  {0x13, demo, 428 - 1, 40},  // E13: fine slide up 3
-      {0x25, protracker, 428 + 5, 40},  {0x25, demo, 428 + 1, 40},  // E25: fine slide down 5
-      {0xA4, protracker, 428, 44},      {0xA4, demo, 428, 41},      // EA4: fine volume up 4
-      {0xB7, protracker, 428, 33},      {0xB7, demo, 428, 39},      // EB7: fine volume down 7
-      {0x11, protracker, 428 - 1, 40},  {0x11, demo, 428 - 1, 40},  // y = 1: the same
+      {0x13, protracker, 428 - 3, 40}, {0x13, demo, 428 - 1, 40},  // E13: fine slide up 3
+      {0x25, protracker, 428 + 5, 40}, {0x25, demo, 428 + 1, 40},  // E25: fine slide down 5
+      {0xA4, protracker, 428, 44},     {0xA4, demo, 428, 41},      // EA4: fine volume up 4
+      {0xB7, protracker, 428, 33},     {0xB7, demo, 428, 39},      // EB7: fine volume down 7
+      {0x11, protracker, 428 - 1, 40}, {0x11, demo, 428 - 1, 40},  // y = 1: the same
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.effect << " " << reading_name(c.kind));
@@ -341,18 +342,20 @@ TEST_F(Modplay, info_lists_title_format_length_orders_and_samples) {
   std::memcpy(&b[pt_sample_header_at(2)], "bass\x01", 5);  // sample 2's name with a control byte
   module_file f;
   ASSERT_EQ(read_module(write_file("info.mod", b), f), "");
-  const std::string info = module_info(f, measure_song(f, reading_kind::protracker, 0), reading_kind::protracker);
-  const std::string expected = "file      " + f.path +
-                               "\n"
-                               "title     test module\n"
-                               "format    M.K., 4 channels\n"
-                               "rules     amiga: C-1..B-3, periods 113..856, a new tempo from the next tick "
-                               "(an Amiga tracker's format id, every note in C-1..B-3)\n"
-                               "length    23.04 s (1152 ticks, protracker reading)\n"  // 3 x 64 x 6 x 882
-                               "orders    3, restart 1: 0 1 1\n"
-                               "samples   number, name, length in bytes, volume, finetune, loop start + length\n"
-                               "   1                           1000  64  +0\n"
-                               "   2  bass.                      64  32  -1  16 + 32\n";
+  const std::string info =
+      module_info(f, measure_song(f, reading_kind::protracker, 0), reading_kind::protracker);
+  const std::string expected =
+      "file      " + f.path +
+      "\n"
+      "title     test module\n"
+      "format    M.K., 4 channels\n"
+      "rules     amiga: C-1..B-3, periods 113..856, a new tempo from the next tick "
+      "(an Amiga tracker's format id, every note in C-1..B-3)\n"
+      "length    23.04 s (1152 ticks, protracker reading)\n"  // 3 x 64 x 6 x 882
+      "orders    3, restart 1: 0 1 1\n"
+      "samples   number, name, length in bytes, volume, finetune, loop start + length\n"
+      "   1                           1000  64  +0\n"
+      "   2  bass.                      64  32  -1  16 + 32\n";
   EXPECT_EQ(info, expected);
 }
 
@@ -381,11 +384,14 @@ TEST_F(Modplay, a_fifteen_sample_module_plays_in_both_readings_at_its_timer) {
       ASSERT_TRUE(load_module(f, kind, 0));
       render_state st;
       const std::vector<int16_t> pcm = render_all(st);
-      EXPECT_TRUE(std::any_of(pcm.begin(), pcm.end(), [](int16_t x) { return x != 0; })) << reading_name(kind);
+      EXPECT_TRUE(std::any_of(pcm.begin(), pcm.end(), [](int16_t x) { return x != 0; }))
+          << reading_name(kind);
     }
-    const std::string info = module_info(f, measure_song(f, reading_kind::protracker, 0), reading_kind::protracker);
-    EXPECT_NE(info.find("format    15 samples (Soundtracker, no id), 4 channels, timer " + std::to_string(c.timer)),
-              std::string::npos)
+    const std::string info =
+        module_info(f, measure_song(f, reading_kind::protracker, 0), reading_kind::protracker);
+    EXPECT_NE(
+        info.find("format    15 samples (Soundtracker, no id), 4 channels, timer " + std::to_string(c.timer)),
+        std::string::npos)
         << info;
     EXPECT_NE(info.find("   3                            512  50  +0  100 + 200"), std::string::npos) << info;
   }
@@ -401,10 +407,12 @@ TEST_F(Modplay, info_names_the_rules_and_what_chose_them) {
     tracker_choice choice;
     const char *line;
   } cases[] = {
-      {&six, tracker_choice::automatic, "rules     pc: notes as written, every period at its speed, a new tempo at once "
-                                        "(a PC tracker's format id)\n"},
-      {&six, tracker_choice::amiga, "rules     amiga: C-1..B-3, periods 113..856, a new tempo from the next tick "
-                                    "(--tracker)\n"},
+      {&six, tracker_choice::automatic,
+       "rules     pc: notes as written, every period at its speed, a new tempo at once "
+       "(a PC tracker's format id)\n"},
+      {&six, tracker_choice::amiga,
+       "rules     amiga: C-1..B-3, periods 113..856, a new tempo from the next tick "
+       "(--tracker)\n"},
   };
   for (const auto &c : cases) {
     module_file f;

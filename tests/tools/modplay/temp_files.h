@@ -23,7 +23,7 @@ inline std::string temp_dir(const char *prefix) {
 inline std::string write_file_in(const std::string &dir, const std::string &name,
                                  const std::vector<uint8_t> &bytes) {
   const std::string path = dir + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                              std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }

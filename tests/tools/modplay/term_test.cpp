@@ -1,10 +1,10 @@
 // The module player's terminal side: the status line and the keys.
+#include "tools/modplay/term.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-#include "tools/modplay/term.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ TEST(ModplayStatus, status_line_shows_position_times_and_a_proportional_bar) {
   } cases[] = {
       {0, 0, false, "a.mod  3/12 row 17  0:00 / 0:00  [....................]"},
       {44100 * 61, 44100 * 122, false, "a.mod  3/12 row 17  1:01 / 2:02  [##########..........]"},
-      {44100 * 59 + 44099, 44100 * 600, true, "a.mod  3/12 row 17  0:59 / 10:00  [#...................] paused"},
+      {44100 * 59 + 44099, 44100 * 600, true,
+       "a.mod  3/12 row 17  0:59 / 10:00  [#...................] paused"},
       {44100 * 700, 44100 * 600, false, "a.mod  3/12 row 17  11:40 / 10:00  [####################]"},
   };
   for (const auto &c : cases) {
@@ -41,10 +42,10 @@ TEST(ModplayKeys, keys_map_to_actions_and_take_their_whole_sequence) {
     key_action action;
     int used;
   } cases[] = {
-      {" ", key_pause, 1},        {"q", key_quit, 1},         {"Q", key_quit, 1},
-      {"\x1b", key_quit, 1},      {"\x1b[C", key_next, 3},    {"\x1b[D", key_previous, 3},
-      {"\x1bOC", key_next, 3},    {"\x1bOD", key_previous, 3}, {"\x1b[A", key_none, 3},
-      {"x", key_none, 1},         {"", key_none, 0},          {"\x1b[Cq", key_next, 3},
+      {" ", key_pause, 1},     {"q", key_quit, 1},          {"Q", key_quit, 1},
+      {"\x1b", key_quit, 1},   {"\x1b[C", key_next, 3},     {"\x1b[D", key_previous, 3},
+      {"\x1bOC", key_next, 3}, {"\x1bOD", key_previous, 3}, {"\x1b[A", key_none, 3},
+      {"x", key_none, 1},      {"", key_none, 0},           {"\x1b[Cq", key_next, 3},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
