@@ -30,6 +30,7 @@ for ((r = 1; r <= runs; r++)); do
   out=$(cd "$dir" && ctest -R "^$test\$" -V 2>&1)
   figures=$(grep -oE 'median [-0-9.]+ ms, p95 of size [0-9.]+ ms, max [-0-9.]+ ms' <<<"$out" | head -n 1)
   if grep -q '100% tests passed' <<<"$out"; then verdict=pass; passed=$((passed + 1)); else verdict=FAIL; fi
-  echo "$test run $r, load $(cut -d' ' -f1 /proc/loadavg): ${figures:-no figures} - $verdict"
+  [ -n "$figures" ] || figures=$(grep -m1 -E 'FAIL|[Ee]rror' <<<"$out" || echo "no figures")
+  echo "$test run $r, load $(cut -d' ' -f1 /proc/loadavg): $figures - $verdict"
 done
 echo "$test: $passed of $runs passed with $load busy loops at nice $nice"

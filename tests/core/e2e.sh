@@ -39,10 +39,14 @@ export SDL_AUDIODRIVER=dummy
 
 # Starts Xvfb on a free display and waits until it is ready (it writes the
 # display number to the fifo then). The screen is $screen (default 640x480).
+# -noreset: an X server resets when its last client leaves and refuses
+# connections meanwhile; SDL's x11 driver opens and closes one connection to
+# probe the server, then opens its own, which on a busy machine lands in
+# that reset.
 start_xvfb() {
   need_programs Xvfb xdotool xwd
   mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 "${screen:-640x480}x24" -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${screen:-640x480}x24" -nolisten tcp -noreset 3>"$work/displayfd" 2>/dev/null &
   xvfb_pid=$!
   local d
   read -r d <"$work/displayfd" || fail "Xvfb did not start"

@@ -23,7 +23,11 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/err" ] && head -c 4000 "$work/err" >&2; exit 1; }
 
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+# -noreset: an X server resets when its last client leaves and refuses
+# connections meanwhile; SDL's x11 driver opens and closes one connection to
+# probe the server, then opens its own, which on a busy machine lands in
+# that reset.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>/dev/null &
 xvfb_pid=$!
 read -r d <"$work/displayfd" || fail "Xvfb did not start"
 . "$(dirname "$0")/null_sink.sh"

@@ -17,8 +17,12 @@ need_programs Xvfb pulseaudio parec
 . "$(dirname "$0")/null_sink.sh"
 
 # The screen: exactly the window's size, so the window covers it.
+# -noreset: an X server resets when its last client leaves and refuses
+# connections meanwhile; SDL's x11 driver opens and closes one connection to
+# probe the server, then opens its own, which on a busy machine lands in
+# that reset.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 320x240x16 -fbdir "$work" -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 320x240x16 -fbdir "$work" -nolisten tcp -noreset 3>"$work/displayfd" 2>/dev/null &
 xvfb_pid=$!
 read -r d <"$work/displayfd" || fail "Xvfb did not start"
 export DISPLAY=":$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulse
