@@ -2,6 +2,8 @@
 # tests/web/sync_page.sh); source it. A folder of the test's own ($work),
 # removed at the end with the Xvfb and the sound server the script starts
 # (their process ids in xvfb_pid and pulse_pid), and fail MESSAGE.
+# ULV_SYNC_KEEP=DIR copies the folder (the sound server's log, the screen's
+# file) to DIR at the end, for a look after a failure.
 work=$(mktemp -d)
 xvfb_pid="" pulse_pid=""
 cleanup() {
@@ -9,7 +11,7 @@ cleanup() {
   [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
   [ -n "$pulse_pid" ] && wait "$pulse_pid" 2>/dev/null
-  rm -rf "$work"
+  [ -n "${ULV_SYNC_KEEP:-}" ] && cp -r "$work" "$ULV_SYNC_KEEP"; rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
