@@ -42,7 +42,7 @@ runs() { case "$skip" in *" $1 "*) return 1 ;; esac; }
 
 # ---- The quick loop: build/ and its unit tests ------------------------------
 if [ $quick = 1 ]; then
-  ulv_install $ULV_BUILD_PACKAGES
+  ulv_install $ULV_BUILD_PACKAGES clang-format-14
   ulv_install_sdl
   exec cmake --workflow --preset quick
 fi
@@ -53,7 +53,8 @@ export ULV_REQUIRE_TOOLS=1
 # end-to-end tests, a sound server with a null sink for the sync test, the
 # reference players, the encoder, man for the manual pages' tests (label
 # package).
-ulv_install $ULV_BUILD_PACKAGES xvfb xauth xdotool x11-apps pulseaudio xmp openmpt123 ffmpeg python3 man-db
+ulv_install $ULV_BUILD_PACKAGES $ULV_LINT_PACKAGES xvfb xauth xdotool x11-apps pulseaudio xmp openmpt123 ffmpeg \
+  python3 man-db
 ulv_install_sdl
 status=0
 cmake --workflow --preset plain || status=1

@@ -82,7 +82,7 @@ video_mode pick_video_mode(const demo_options &options) {
   bool has_320x240 = false;
   // NULL: no full-screen modes; -1: "any size", which is no real 320x240 mode.
   SDL_Rect **modes = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
-  if (modes && modes != reinterpret_cast<SDL_Rect **>(-1))
+  if (modes && modes != reinterpret_cast<SDL_Rect **>(-1))  // NOLINT(performance-no-int-to-ptr): SDL's mark
     for (SDL_Rect **m = modes; *m; m++) has_320x240 = has_320x240 || ((*m)->w == 320 && (*m)->h == 240);
   const SDL_VideoInfo *info = SDL_GetVideoInfo();
   return choose_video_mode(options, has_320x240, info ? info->current_w : 0, info ? info->current_h : 0);

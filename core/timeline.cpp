@@ -70,10 +70,11 @@ void compute_frame(timeline_state &s, int32_t p, int32_t t, int32_t video_steps)
     if (p >= 548) filter_kokko(buf2, 244, 1, 0);
     shown_buffer = buf2;
   } else if (p < 800) {  // 4: reversal on one frame of rows 0, 4, ... 52
+    // The rule's four cases as they read, two of which set the same mode.
     if (r % 4 != 0) {
       s.reverse_latch = false;
       s.video_mode = 0;
-    } else if (s.reverse_latch) {
+    } else if (s.reverse_latch) {  // NOLINT(bugprone-branch-clone)
       s.video_mode = 0;
     } else if (r < 56) {
       s.reverse_latch = true;

@@ -336,7 +336,7 @@ void next_row() {
     }
     pt_songpos.store(pos, std::memory_order_relaxed);
   } else if (uint32_t(pos) >= pt_songlen) {
-    // Mended: a position jump (Bxx) whose row change a pattern loop (E6y to
+    // mended: a position jump (Bxx) whose row change a pattern loop (E6y to
     // its right on the same row) took back inside the pattern leaves the
     // position at the jump's target - 1, which may lie outside the order
     // list (-1 for B00, up to 254): B00 goes to position 0, any other to

@@ -148,7 +148,7 @@ const char *parse_module(uint8_t *module, size_t size, parsed_module &m) {
   if (channels == 0) return "pt_takemod error: unknown module type!";
   const int last = pt_highest_pattern(module);
 
-  // Mended: a module that ends before its patterns or sample data do is
+  // mended: a module that ends before its patterns or sample data do is
   // rejected before anything is rewritten. A module longer than it needs is
   // fine (real files often carry trailing bytes).
   const size_t pattern_bytes = pt_pattern_bytes(channels);

@@ -11,7 +11,7 @@
 
 int mzx_init() {
   if (!sd_dsp16_init(output_rate, 0, 0)) {
-    // Mended: the device hooks stay null, but the mixer's channel hooks go in
+    // mended: the device hooks stay null, but the mixer's channel hooks go in
     // so that mzx_get and pt_play can run (silently) and never call a null
     // hook; a later successful mzx_init resets the mixer again.
     mzx_init_nodevice();

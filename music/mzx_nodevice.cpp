@@ -45,7 +45,7 @@ int mzx_get(uint8_t *module, size_t size) {
 }
 
 int32_t mzx_position() {
-  // Mended: one word, stored by the writer after both halves, never torn
+  // mended: one word, stored by the writer after both halves, never torn
   // (read separately, an order change 2463 -> 2500 could read as 2563,
   // past the demo's end).
   return pt_position.load(std::memory_order_relaxed);

@@ -29,6 +29,8 @@ ulv_package_what() {
     xmp | openmpt123) echo "a reference module player for the comparison tests" ;;
     python3) echo "the reference comparison script" ;;
     clang-14 | libclang-rt-14-dev) echo "clang and libFuzzer, the fuzz targets" ;;
+    clang-format-14) echo "the C++ layout check (.clang-format)" ;;
+    clang-tidy-14) echo "the static checks (.clang-tidy)" ;;
     emscripten) echo "the compiler of the web page" ;;
     chromium) echo "a headless browser for the web page's tests" ;;
     firefox-esr) echo "the second headless browser for the web page's tests" ;;
@@ -125,6 +127,8 @@ ulv_build_targets() {
 # virtual display) run its tests, firefox-esr and WebKitGTK with a sound
 # server of the test's own (pulseaudio; WebKitGTK reaches it through
 # GStreamer).
+# The code's checks (tests/lint): its layout, and clang-tidy in the full run.
+ULV_LINT_PACKAGES="clang-format-14 clang-tidy-14"
 ULV_WEB_PACKAGES="emscripten"
 ULV_WEB_TEST_PACKAGES="emscripten chromium firefox-esr pulseaudio webkit2gtk-driver gir1.2-webkit2-4.1
   python3-gi xvfb gstreamer1.0-plugins-base gstreamer1.0-plugins-good"

@@ -48,7 +48,7 @@ EM_JS(void, page_ready, (int have_device), {
   Module.audioContext = (have_device && typeof SDL !== 'undefined' && SDL.audioContext) || null;
   if (Module.onReady) Module.onReady();
 });
-// Mended: this SDL asks a paused device for data all the same (on every
+// The web library's SDL asks a paused device for data all the same (on every
 // main-loop pass, and throws the data away), which would run the player at
 // many times its speed; patched here, a paused device runs no callback, as
 // with SDL elsewhere. Returns 0 when the library has not the parts this

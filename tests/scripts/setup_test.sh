@@ -159,7 +159,7 @@ CASES
 # else.
 plain_only() {  # plain_only WHAT: the last run ran the plain workflow alone
   grep -q -- "--workflow --preset plain" "$work/log" || fail "test.sh ($1) ran no tests: $(cat "$work/log")"
-  grep -Eq "clang|emscripten|chromium" "$work/log" && fail "test.sh ($1) installed unneeded packages: $(cat "$work/log")"
+  grep -Eq "(^| )clang-14( |$)|libclang|emscripten|chromium" "$work/log" && fail "test.sh ($1) installed unneeded packages: $(cat "$work/log")"
   grep -Eq -- "--preset (web|asan|tsan|fuzzing)" "$work/log" && fail "test.sh ($1) ran a part left out: $(cat "$work/log")"
   return 0
 }
@@ -172,7 +172,7 @@ grep -q "emscripten" "$work/log" && grep -q "clang-14" "$work/log" &&
   grep -q -- "--workflow --preset web" "$work/log" && grep -q -- "--workflow --preset fuzzing" "$work/log" ||
   fail "test.sh with web and fuzzing: $(cat "$work/log")"
 run_script -- test.sh --quick || fail "test.sh --quick: status $?"
-grep -Eq "xmp|openmpt123|ffmpeg|xvfb|emscripten|clang" "$work/log" &&
+grep -Eq "xmp|openmpt123|ffmpeg|xvfb|emscripten|(^| )clang-14( |$)|clang-tidy" "$work/log" &&
   fail "test.sh --quick installed test tools: $(cat "$work/log")"
 [ "$(grep -c -- '--preset' "$work/log")" = 1 ] && grep -q -- "--workflow --preset quick" "$work/log" ||
   fail "test.sh --quick: $(cat "$work/log")"

@@ -187,7 +187,7 @@ inside_fn box(double cx, double cy, double hw, double hh, double angle) {
   };
 }
 // Convex or concave polygon, even-odd rule.
-inside_fn polygon(std::vector<double> pts) {
+inside_fn polygon(const std::vector<double> &pts) {
   return [=](double x, double y) {
     bool in = false;
     const size_t n = pts.size() / 2;

@@ -474,7 +474,7 @@ bytes make_module(const std::string &score_path, bool verbose) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   std::fclose(f);
   if (!parse_score(c, text)) return {};
-  const bytes m = write_module(c);
+  bytes m = write_module(c);
   if (verbose) {
     std::fprintf(stderr, "module: %zu orders, %zu patterns, %zu samples, %zu bytes\n", c.order.size(),
                  c.patterns.size(), c.samples.size(), m.size());

@@ -279,7 +279,7 @@ void add_partial(std::vector<double> &v, double cycles, double period, double am
   for (size_t i = 0; i < v.size(); i++) v[i] += amp * psin(2 * pi * cycles * double(i) / period);
 }
 
-synth_sample looped(const std::string &name, std::vector<double> v, int loop_start, int loop_len,
+synth_sample looped(const std::string &name, const std::vector<double> &v, int loop_start, int loop_len,
                     int note_shift, double peak) {
   // One byte past the loop is read by the mixer (loop end inclusive) and
   // must repeat the loop start: the buffer carries loop_len + 2 bytes.
@@ -330,7 +330,8 @@ std::vector<double> chord(const int ratio[3], int denom, int loops_of_root, int 
     }
   }
   // A quiet octave below the root for weight.
-  add_partial(v, loops_of_root / 2, L, 0.7);
+  // Whole loops, so that the partial loops seamlessly.
+  add_partial(v, loops_of_root / 2, L, 0.7);  // NOLINT(bugprone-integer-division)
   return v;
 }
 
