@@ -45,8 +45,8 @@ web_sizes() {
   figures() { awk -F'|' '{ gsub(/[^0-9]/, "", $3); gsub(/[^0-9]/, "", $4); print $3, $4 }'; }
   # Thousands apart by a space, as the page writes them.
   spaced() { sed -E ':a; s/([0-9])([0-9]{3})($| )/\1 \2\3/; ta' <<<"$1"; }
-  for f in $page_files ulvenrak.html whole; do
-    if [ "$f" = whole ]; then
+  for f in $page_files ulvenrak.html "the whole page"; do
+    if [ "$f" = "the whole page" ]; then
       bytes=$sum_bytes gz=$sum_gz row=$(doc_row "the whole page")
     else
       [ -f "$dir/$f" ] || fail "$dir/$f is missing: build the page first (cmake --workflow --preset web)"
@@ -68,7 +68,7 @@ web_sizes() {
     fi
   done
   [ $wrong = 0 ] || fail "docs/web.md's size table is out of date; this build's figures (bytes | gzip -9):
-$expected(cd build-web && for f in index.html ulvenrak.js ulvenrak.wasm ulvenrak.data ulvenrak.html; do echo \"\$f \$(stat -c %s \$f) \$(gzip -9c \$f | wc -c)\"; done)"
+$expected(the command under the table gives each file's)"
   echo "ok: docs/web.md's size table is this build's"
 }
 
