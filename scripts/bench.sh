@@ -2,6 +2,8 @@
 # Prints the performance table (see scripts/bench.py): the module player
 # against xmp and openmpt123, the capture's speed, the time to the first
 # picture from a fresh clone. ./scripts/bench.sh --quick skips the last.
+# Ends by comparing the exact figures of docs/performance.md (instruction
+# counts) with its run: status 1 when one differs; --write-docs writes them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
