@@ -13,6 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # it was reached, and a build-release/ and dist/ holding a file each.
 mkdir -p "$work/proj/scripts"
 cp "$release" "$work/proj/scripts/release.sh"
+# shellcheck disable=SC2016  # the stand-in expands $STUB_LOG when sourced
 echo 'echo sourced >>"$STUB_LOG"' >"$work/proj/scripts/setup.sh"
 
 # Each case: the arguments, the status expected, and a pattern that its
@@ -37,7 +38,8 @@ for c in "${cases[@]}"; do
   grep -Eq -- "$pattern" "$work/$( [ "$stream" = stdout ] && echo out || echo err)" ||
     fail "release.sh $args: no '$pattern' on $stream: $(cat "$work/out" "$work/err")"
   [ -s "$work/log" ] && fail "release.sh $args went on to the set-up"
-  [ -e "$work/proj/build-release/kept" ] && [ -e "$work/proj/dist/kept" ] ||
+  if [ ! -e "$work/proj/build-release/kept" ] || [ ! -e "$work/proj/dist/kept" ]; then
     fail "release.sh $args wiped build-release/ or dist/"
+  fi
 done
 echo "ok"
