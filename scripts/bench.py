@@ -5,8 +5,12 @@ and 32 channels, wall-time ratios from the same run, the capture's speed, and
 the time to the first picture from a fresh clone.
 
 Usage: bench.py BUILD_DIR [--quick] [--write-docs]
+       bench.py --page
   --quick       skip the fresh-clone timings (two builds from nothing)
   --write-docs  write this run's exact figures into docs/performance.md
+  --page        measure nothing: check that docs/performance.md holds each
+                figure this script checks, and that the ranges its text
+                gives follow from its table
 
 The exact figures of docs/performance.md (the player table of instructions
 per output sample, the ranges of modplay's instructions against xmp's that
@@ -137,7 +141,6 @@ def music_table(build, work):
     table = ["| module (channels) | " + " | ".join(c for c, _ in columns) + " |",
              "|" + "---|" * (len(columns) + 1)]
     ratios = []
-    mono_xmp, stereo_xmp = [], []
     for label, mod in cases:
         ir, secs = {}, {}
         for k, cmd in players(modplay, mod, os.path.join(work, "out.wav")).items():
@@ -145,8 +148,6 @@ def music_table(build, work):
             if k in ("modplay", "xmp", "openmpt123"):
                 secs[k] = wall(cmd)
         table.append("| %s | " % label + " | ".join("%.1f" % ir[k] for _, k in columns) + " |")
-        mono_xmp.append(ir["modplay mono"] / ir["xmp"])
-        stereo_xmp.append(ir["modplay"] / ir["xmp"])
         ratios.append("%-18s %8.2fx %8.2fx" % (label, secs["xmp"] / secs["modplay"],
                                                 secs["openmpt123"] / secs["modplay"]))
     print("\nInstructions per output sample (callgrind, whole runs), as docs/performance.md gives them")
@@ -154,11 +155,27 @@ def music_table(build, work):
     print("\nWall time of xmp and openmpt123 over modplay's default (median of %d)" % RUNS)
     print("%-18s %9s %9s" % ("module (channels)", "xmp/mp", "mpt/mp"))
     print("\n".join(ratios))
-    rng = lambda v: "%.2f to %.2f" % (min(v), max(v))
-    print("modplay --mono --interpolation nearest: %s of xmp's instructions" % rng(mono_xmp))
-    print("modplay's default (stereo, linear): %s of xmp's instructions" % rng(stereo_xmp))
-    return {"player table": "\n".join(table), "mono nearest against xmp": rng(mono_xmp),
-            "stereo linear against xmp": rng(stereo_xmp)}
+    found = {"player table": "\n".join(table)}
+    found.update(table_ranges(found["player table"]))
+    print("modplay --mono --interpolation nearest: %s of xmp's instructions" % found["mono nearest against xmp"])
+    print("modplay's default (stereo, linear): %s of xmp's instructions" % found["stereo linear against xmp"])
+    return found
+
+
+def table_ranges(table):
+    """The ranges the page's text gives, from the player table as printed
+    (its rounded figures, so that a reader can check them): modplay's mono
+    nearest and its default stereo linear mix against xmp's instructions."""
+    lines = table.strip().split("\n")
+    head = [c.strip() for c in lines[0].strip("|").split("|")]
+    mono, stereo, xmp = head.index("mono, nearest"), head.index("stereo, linear (default)"), head.index("xmp")
+    mono_xmp, stereo_xmp = [], []
+    for line in lines[2:]:
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        mono_xmp.append(float(cells[mono]) / float(cells[xmp]))
+        stereo_xmp.append(float(cells[stereo]) / float(cells[xmp]))
+    rng = lambda v: "%.2f to %.2f" % (min(v), max(v))  # noqa: E731
+    return {"mono nearest against xmp": rng(mono_xmp), "stereo linear against xmp": rng(stereo_xmp)}
 
 
 def capture_table(build, work):
@@ -215,6 +232,39 @@ PAGE_FIGURES = {
     "stereo linear against xmp": r"(stereo linear mix costs )(\d\.\d\d to \d\.\d\d)( of xmp's)",
     "whole capture's instructions": r"(The whole\s+capture runs )(\d+\.\d\d)( G\s+instructions)",
 }
+
+
+def page_figures(text):
+    """Each figure PAGE_FIGURES names, as the page gives it (None where the
+    page has no place for it)."""
+    found = {}
+    for name, pattern in PAGE_FIGURES.items():
+        m = re.search(pattern, text)
+        found[name] = m.group(2).rstrip("\n") if m else None
+    return found
+
+
+def check_page_alone():
+    """--page: every figure in its place, the text's ranges those of the
+    table. Returns the exit status."""
+    text = open(PAGE).read()
+    on_page = page_figures(text)
+    status = 0
+    if not re.search(r"^    valgrind --tool=callgrind .*$", text, re.M):
+        print("docs/performance.md shows no callgrind command (a line '    valgrind --tool=callgrind ...')")
+        status = 1
+    for name, value in on_page.items():
+        if value is None:
+            print("docs/performance.md: no place for %s (pattern %s)" % (name, PAGE_FIGURES[name]))
+            status = 1
+    if on_page["player table"] is not None:
+        for name, value in table_ranges(on_page["player table"]).items():
+            if on_page[name] is not None and on_page[name] != value:
+                print("docs/performance.md gives %s as %s, its table as %s" % (name, on_page[name], value))
+                status = 1
+    if status == 0:
+        print("docs/performance.md: every figure in its place, its ranges those of its table")
+    return status
 
 
 def check_page(found, write):
@@ -291,6 +341,8 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
+    if sys.argv[1:] == ["--page"]:
+        return check_page_alone()
     unknown = [a for a in sys.argv[2:] if a not in ("--quick", "--write-docs")]
     if unknown:
         print("unknown option %s\n%s" % (" ".join(unknown), __doc__), file=sys.stderr)

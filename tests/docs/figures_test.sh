@@ -5,7 +5,9 @@
 #   figures_test.sh readme-digest README.md CAPTURE       (from build/)
 #   figures_test.sh contact-sheet SHEET.png CAPTURE PNG_PIXELS_EQUAL   (from build/)
 #   figures_test.sh web-sizes WEB.md BUILD_WEB
+#   figures_test.sh performance-page BENCH.PY
 set -u
+. "$(dirname "$0")/../need_programs.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The README's digest, the first line of 64 hex digits indented as code (as
@@ -72,10 +74,21 @@ $expected(the command under the table gives each file's)"
   echo "ok: docs/web.md's size table is this build's"
 }
 
+# docs/performance.md: its instruction counts are checked by
+# ./scripts/bench.sh, which needs valgrind and the reference players; here,
+# that the page holds each figure bench.sh checks and that the ranges its
+# text gives follow from its table.
+performance_page() {
+  need_programs python3
+  python3 "$1" --page || fail "docs/performance.md's figures are not in place or disagree (scripts/bench.py --page)"
+}
+
 case ${1:-} in
   readme-digest) [ $# = 3 ] || fail "usage: figures_test.sh readme-digest README.md CAPTURE"; readme_digest "$2" "$3" ;;
   contact-sheet) [ $# = 4 ] || fail "usage: figures_test.sh contact-sheet SHEET.png CAPTURE PNG_PIXELS_EQUAL"
     contact_sheet "$2" "$3" "$4" ;;
   web-sizes) [ $# = 3 ] || fail "usage: figures_test.sh web-sizes WEB.md BUILD_WEB"; web_sizes "$2" "$3" ;;
-  *) echo "usage: figures_test.sh (readme-digest | contact-sheet | web-sizes) ARGS..." >&2; exit 2 ;;
+  performance-page) [ $# = 2 ] || fail "usage: figures_test.sh performance-page BENCH.PY"; performance_page "$2" ;;
+  *) echo "usage: figures_test.sh (readme-digest | contact-sheet | web-sizes | performance-page) ARGS..." >&2
+    exit 2 ;;
 esac
