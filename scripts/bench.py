@@ -203,12 +203,16 @@ def capture_table(build, work):
                     b["worst_ms"], 100 * b["worst_of_40ms"]))
 
 
+# The callgrind command docs/performance.md shows: a line of its own,
+# indented as code, run from the project's root as written.
+CALLGRIND_LINE = r"^    (valgrind --tool=callgrind .*)$"
+NO_CALLGRIND_LINE = "docs/performance.md shows no callgrind command (a line '    valgrind --tool=callgrind ...')"
+
+
 def page_callgrind_command():
-    """The callgrind command docs/performance.md shows (a line of its own,
-    indented as code), run from the project's root as written."""
-    m = re.search(r"^    (valgrind --tool=callgrind .*)$", open(PAGE).read(), re.M)
+    m = re.search(CALLGRIND_LINE, open(PAGE).read(), re.M)
     if not m:
-        sys.exit("docs/performance.md shows no callgrind command (a line '    valgrind --tool=callgrind ...')")
+        sys.exit(NO_CALLGRIND_LINE)
     return m.group(1)
 
 
@@ -250,8 +254,8 @@ def check_page_alone():
     text = open(PAGE).read()
     on_page = page_figures(text)
     status = 0
-    if not re.search(r"^    valgrind --tool=callgrind .*$", text, re.M):
-        print("docs/performance.md shows no callgrind command (a line '    valgrind --tool=callgrind ...')")
+    if not re.search(CALLGRIND_LINE, text, re.M):
+        print(NO_CALLGRIND_LINE)
         status = 1
     for name, value in on_page.items():
         if value is None:
