@@ -24,7 +24,8 @@ if [ $web = 1 ]; then
   ulv_install $ULV_BUILD_PACKAGES $ULV_WEB_PACKAGES
   ulv_install_sdl
   ulv_web_build
-  echo "The page is in $(pwd)/build-web/ (index.html, ulvenrak.js, .wasm, .data)." >&2
+  echo "The page is in $(pwd)/build-web/ (index.html, ulvenrak.js, .wasm, .data);" >&2
+  echo "the same page as one file, to open from disk with no server: $(pwd)/build-web/ulvenrak.html" >&2
   [ $serve = 1 ] || exit 0
   exec node web/serve.mjs build-web 8000
 fi

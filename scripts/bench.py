@@ -4,8 +4,21 @@ openmpt123 (callgrind) on real modules and on the same modules widened to 8
 and 32 channels, wall-time ratios from the same run, the capture's speed, and
 the time to the first picture from a fresh clone.
 
-Usage: bench.py BUILD_DIR [--quick]
-  --quick  skip the fresh-clone timings (two builds from nothing)
+Usage: bench.py BUILD_DIR [--quick] [--write-docs]
+       bench.py --page
+  --quick       skip the fresh-clone timings (two builds from nothing)
+  --write-docs  write this run's exact figures into docs/performance.md
+  --page        measure nothing: check that docs/performance.md holds each
+                figure this script checks, and that the ranges its text
+                gives follow from its table
+
+The exact figures of docs/performance.md (the player table of instructions
+per output sample, the ranges of modplay's instructions against xmp's that
+the text gives, the whole capture's instructions from the callgrind command
+the page shows) are compared with this run's at the end: a difference is
+listed and the exit status is 1, unless --write-docs writes them. Wall times
+move with the machine's load; the page gives them as approximate figures,
+and they are only printed here.
 
 The real modules are those the reference test fetches (Debian game packages,
 downloaded with apt-get download into BUILD_DIR/reference-modules, never
@@ -24,6 +37,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PAGE = os.path.join(ROOT, "docs", "performance.md")
 DEMO_SECONDS = 197.76  # position 2548
 RUNS = 3  # timed runs per command; the median is quoted
 
@@ -72,6 +86,7 @@ def wav_frames(path):
 
 def players(modplay, mod, out):
     return {
+        "modplay demo": [modplay, "--as-demo", "--wav", out, mod],
         "modplay": [modplay, "--wav", out, mod],
         # The same settings as xmp's line: mono, nearest neighbour.
         "modplay mono": [modplay, "--mono", "--interpolation", "nearest", "--wav", out, mod],
@@ -120,18 +135,47 @@ def music_table(build, work):
             widen(m, w, ch)
             cases.append(("%s (%d)" % (name, ch), w))
     modplay = os.path.join(build, "modplay")
-    print("\nInstructions per output sample (callgrind, whole runs) and wall-time ratios (median of %d)" % RUNS)
-    print("modplay: its default (stereo, linear); mono: --mono --interpolation nearest, xmp's settings")
-    print("%-18s %9s %9s %9s %9s %9s %9s %9s" % ("module (channels)", "modplay", "mono", "xmp", "openmpt",
-                                                  "mono/xmp", "xmp/mp", "mpt/mp"))
+    # The page's table: its columns, in its order, as markdown.
+    columns = [("`--as-demo`", "modplay demo"), ("mono, nearest", "modplay mono"),
+               ("stereo, linear (default)", "modplay"), ("xmp", "xmp"), ("openmpt123", "openmpt123")]
+    table = ["| module (channels) | " + " | ".join(c for c, _ in columns) + " |",
+             "|" + "---|" * (len(columns) + 1)]
+    ratios = []
     for label, mod in cases:
         ir, secs = {}, {}
         for k, cmd in players(modplay, mod, os.path.join(work, "out.wav")).items():
             ir[k] = callgrind_ir(cmd, work) / max(1, wav_frames(os.path.join(work, "out.wav")))
-            secs[k] = wall(cmd)
-        print("%-18s %9.1f %9.1f %9.1f %9.1f %9.2f %8.2fx %8.2fx" % (
-            label, ir["modplay"], ir["modplay mono"], ir["xmp"], ir["openmpt123"],
-            ir["modplay mono"] / ir["xmp"], secs["xmp"] / secs["modplay"], secs["openmpt123"] / secs["modplay"]))
+            if k in ("modplay", "xmp", "openmpt123"):
+                secs[k] = wall(cmd)
+        table.append("| %s | " % label + " | ".join("%.1f" % ir[k] for _, k in columns) + " |")
+        ratios.append("%-18s %8.2fx %8.2fx" % (label, secs["xmp"] / secs["modplay"],
+                                                secs["openmpt123"] / secs["modplay"]))
+    print("\nInstructions per output sample (callgrind, whole runs), as docs/performance.md gives them")
+    print("\n".join(table))
+    print("\nWall time of xmp and openmpt123 over modplay's default (median of %d)" % RUNS)
+    print("%-18s %9s %9s" % ("module (channels)", "xmp/mp", "mpt/mp"))
+    print("\n".join(ratios))
+    found = {"player table": "\n".join(table)}
+    found.update(table_ranges(found["player table"]))
+    print("modplay --mono --interpolation nearest: %s of xmp's instructions" % found["mono nearest against xmp"])
+    print("modplay's default (stereo, linear): %s of xmp's instructions" % found["stereo linear against xmp"])
+    return found
+
+
+def table_ranges(table):
+    """The ranges the page's text gives, from the player table as printed
+    (its rounded figures, so that a reader can check them): modplay's mono
+    nearest and its default stereo linear mix against xmp's instructions."""
+    lines = table.strip().split("\n")
+    head = [c.strip() for c in lines[0].strip("|").split("|")]
+    mono, stereo, xmp = head.index("mono, nearest"), head.index("stereo, linear (default)"), head.index("xmp")
+    mono_xmp, stereo_xmp = [], []
+    for line in lines[2:]:
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        mono_xmp.append(float(cells[mono]) / float(cells[xmp]))
+        stereo_xmp.append(float(cells[stereo]) / float(cells[xmp]))
+    rng = lambda v: "%.2f to %.2f" % (min(v), max(v))  # noqa: E731
+    return {"mono nearest against xmp": rng(mono_xmp), "stereo linear against xmp": rng(stereo_xmp)}
 
 
 def capture_table(build, work):
@@ -157,6 +201,104 @@ def capture_table(build, work):
             if b["name"].startswith("BM_worst_frame"):
                 print("  slowest frame (effects and conversion) %.2f ms, %.0f %% of the 40 ms budget" % (
                     b["worst_ms"], 100 * b["worst_of_40ms"]))
+
+
+# The callgrind command docs/performance.md shows: a line of its own,
+# indented as code, run from the project's root as written.
+CALLGRIND_LINE = r"^    (valgrind --tool=callgrind .*)$"
+NO_CALLGRIND_LINE = "docs/performance.md shows no callgrind command (a line '    valgrind --tool=callgrind ...')"
+
+
+def page_callgrind_command():
+    m = re.search(CALLGRIND_LINE, open(PAGE).read(), re.M)
+    if not m:
+        sys.exit(NO_CALLGRIND_LINE)
+    return m.group(1)
+
+
+def capture_instructions():
+    cmd = page_callgrind_command()
+    print("\nThe whole capture under callgrind, as docs/performance.md gives it:\n  " + cmd)
+    r = subprocess.run(cmd, shell=True, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    m = re.search(r"Collected : (\d+)", r.stderr)
+    if r.returncode != 0 or not m:
+        sys.exit("the page's callgrind command failed (%d):\n%s" % (r.returncode, r.stderr[-2000:]))
+    figure = "%.2f" % (int(m.group(1)) / 1e9)
+    print("  %s G instructions" % figure)
+    return {"whole capture's instructions": figure}
+
+
+# Where docs/performance.md holds each exact figure: a pattern whose second
+# group is the figure (the table: its lines).
+PAGE_FIGURES = {
+    "player table": r"(\n)(\| module \(channels\) \|.*\n(?:\|.*\n)*)()",
+    "mono nearest against xmp": r"(With xmp's settings it needs )(\d\.\d\d to \d\.\d\d)( of xmp's\s+instructions)",
+    "stereo linear against xmp": r"(stereo linear mix costs )(\d\.\d\d to \d\.\d\d)( of xmp's)",
+    "whole capture's instructions": r"(The whole\s+capture runs )(\d+\.\d\d)( G\s+instructions)",
+}
+
+
+def page_figures(text):
+    """Each figure PAGE_FIGURES names, as the page gives it (None where the
+    page has no place for it)."""
+    found = {}
+    for name, pattern in PAGE_FIGURES.items():
+        m = re.search(pattern, text)
+        found[name] = m.group(2).rstrip("\n") if m else None
+    return found
+
+
+def check_page_alone():
+    """--page: every figure in its place, the text's ranges those of the
+    table. Returns the exit status."""
+    text = open(PAGE).read()
+    on_page = page_figures(text)
+    status = 0
+    if not re.search(CALLGRIND_LINE, text, re.M):
+        print(NO_CALLGRIND_LINE)
+        status = 1
+    for name, value in on_page.items():
+        if value is None:
+            print("docs/performance.md: no place for %s (pattern %s)" % (name, PAGE_FIGURES[name]))
+            status = 1
+    if on_page["player table"] is not None:
+        for name, value in table_ranges(on_page["player table"]).items():
+            if on_page[name] is not None and on_page[name] != value:
+                print("docs/performance.md gives %s as %s, its table as %s" % (name, on_page[name], value))
+                status = 1
+    if status == 0:
+        print("docs/performance.md: every figure in its place, its ranges those of its table")
+    return status
+
+
+def check_page(found, write):
+    """Compares this run's figures with the page's; with write, puts them in.
+    Returns the number of figures that differ (0 after writing)."""
+    text = open(PAGE).read()
+    differ = 0
+    for name, value in found.items():
+        pattern = PAGE_FIGURES[name]
+        m = re.search(pattern, text)
+        if not m:
+            print("docs/performance.md: no place for %s (pattern %s)" % (name, pattern))
+            differ += 1
+            continue
+        page_value = m.group(2).rstrip("\n")
+        if page_value == value:
+            continue
+        if write:
+            text = text[:m.start(2)] + value + ("\n" if m.group(2).endswith("\n") else "") + text[m.end(2):]
+            print("docs/performance.md: %s written" % name)
+        else:
+            print("docs/performance.md: %s differs; the page:\n%s\nthis run:\n%s" % (name, page_value, value))
+            differ += 1
+    if write:
+        open(PAGE, "w").write(text)
+    elif differ:
+        print("(./scripts/bench.sh --write-docs writes this run's figures into the page)")
+    else:
+        print("\ndocs/performance.md: every exact figure is this run's")
+    return differ
 
 
 def fresh_clone_times(work):
@@ -203,16 +345,23 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
+    if sys.argv[1:] == ["--page"]:
+        return check_page_alone()
+    unknown = [a for a in sys.argv[2:] if a not in ("--quick", "--write-docs")]
+    if unknown:
+        print("unknown option %s\n%s" % (" ".join(unknown), __doc__), file=sys.stderr)
+        return 2
     build = os.path.abspath(sys.argv[1])
     work = tempfile.mkdtemp(prefix="ulv-bench-")
     try:
-        music_table(build, work)
+        found = music_table(build, work)
         capture_table(build, work)
+        found.update(capture_instructions())
         if "--quick" not in sys.argv:
             fresh_clone_times(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return 1 if check_page(found, "--write-docs" in sys.argv) else 0
 
 
 if __name__ == "__main__":

@@ -11,7 +11,30 @@
 # Debian: times are the commit's (SOURCE_DATE_EPOCH), archives are sorted,
 # gzip writes no name or time, encoders run with fixed threads and bit-exact
 # flags. The builds go to build-release/, wiped first.
+# Usage: scripts/release.sh [--help]; any other argument is refused before
+# anything is installed or wiped.
 set -euo pipefail
+usage() {
+  cat <<'EOF'
+usage: scripts/release.sh [--help]
+
+Makes dist/ from a clean build of the checked-out commit: the Debian package,
+the page folder as a .tar.gz, the one-file page, a 1920x1080 video, a
+screenshot, RELEASE.txt and SHA256SUMS, the same bytes on every run from the
+same commit. It first wipes build-release/ (where it builds) and dist/, and
+installs the Debian packages it needs when they are missing.
+EOF
+}
+for a in "$@"; do
+  case $a in
+    -h | --help) usage; exit 0 ;;
+  esac
+done
+if [ $# -gt 0 ]; then
+  echo "error: release.sh takes no arguments but --help (given: $*); nothing was done" >&2
+  echo "usage: scripts/release.sh [--help]" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 ulv_install $ULV_BUILD_PACKAGES $ULV_WEB_PACKAGES ffmpeg

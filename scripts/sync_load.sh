@@ -32,7 +32,7 @@ for ((r = 1; r <= runs; r++)); do
   out=$(cd "$dir" && ULV_SYNC_KEEP=$keep ctest -R "^$test\$" -V 2>&1)
   figures=$(grep -oE 'median [-0-9.]+ ms, p95 of size [0-9.]+ ms, max [-0-9.]+ ms' <<<"$out" | head -n 1)
   if grep -q '100% tests passed' <<<"$out"; then verdict=pass; passed=$((passed + 1)); else verdict=FAIL; fi
-  [ -n "$figures" ] || figures=$(grep -m1 -E 'FAIL|[Ee]rror' <<<"$out" || echo "no figures")
+  [ -n "$figures" ] || figures=$(grep -m1 -E '^[0-9]+: (FAIL|.*[Ee]rror)' <<<"$out" || echo "no figures")
   if [ $verdict = FAIL ] && [ -f "$keep/pulse.log" ]; then
     echo "  the sound server's last lines: $(grep -E '^E:' "$keep/pulse.log" | tail -n 2 | tr '\n' ' ')"
   fi

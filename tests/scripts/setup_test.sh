@@ -3,8 +3,8 @@
 # whichever package provides SDL 1.2 is kept, and only a machine with neither
 # gets one installed; ULV_NO_INSTALL=1 and a machine without dpkg-query list
 # the packages and stop; a folder's build type is kept; NODE_PATH stays inside
-# the web build; run.sh takes --web anywhere; test.sh installs only what its
-# parts that run need.
+# the web build; run.sh takes --web anywhere and names the one-file page it
+# made; test.sh installs only what its parts that run need.
 # Usage: setup_test.sh SETUP.SH
 set -u
 setup=$1
@@ -107,19 +107,22 @@ ulv_web_build() { echo "web build" >>"$STUB_LOG"; }
 STUB
 printf '#!/bin/sh\necho "ctest $*" >>"$STUB_LOG"\n' >"$work/bin/ctest"
 chmod +x "$work/bin/ctest"
-run_script() {  # run_script ENV... -- SCRIPT ARGS...: status, the log in $work/log
+run_script() {  # run_script ENV... -- SCRIPT ARGS...: status, the log in $work/log, stderr in $work/err
   : >"$work/log"
   local envs=()
   while [ "$1" != -- ]; do envs+=("$1"); shift; done
   shift
   (cd "$work/proj" && env PATH="$work/bin:$PATH" STUB_LOG="$work/log" REAL_SETUP="$setup" "${envs[@]}" \
-    bash "$@" >/dev/null 2>&1)
+    bash "$@" >/dev/null 2>"$work/err")
 }
+# The last message names the page's folder and the one-file page in it.
 for args in "--web --no-serve" "--no-serve --web"; do
   # shellcheck disable=SC2086
   run_script DISPLAY=:99 -- run.sh $args || fail "run.sh $args: status $?"
   grep -qx "web build" "$work/log" || fail "run.sh $args: $(cat "$work/log")"
   grep -q "^targets" "$work/log" && fail "run.sh $args built the native demo: $(cat "$work/log")"
+  grep -q "build-web/ (index.html" "$work/err" && grep -q "build-web/ulvenrak.html$" "$work/err" ||
+    fail "run.sh $args: the page's files or the one-file page not named: $(cat "$work/err")"
 done
 run_script DISPLAY=:99 -- run.sh --scale 2 --web
 [ $? -eq 2 ] || fail "run.sh --scale 2 --web: not refused"

@@ -30,6 +30,13 @@ add_test(NAME web.one_file.size
   COMMAND ${ULV_NODE} ${CMAKE_CURRENT_LIST_DIR}/one_file_test.mjs ${CMAKE_BINARY_DIR}/ulvenrak.html size)
 set_tests_properties(web.one_file.size PROPERTIES LABELS "web")
 
+# docs/web.md's size table (bytes and gzip -9 of each file, the page's sum,
+# the one-file page) against this build.
+add_test(NAME docs.web_sizes_are_the_builds
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../docs/figures_test.sh web-sizes ${CMAKE_SOURCE_DIR}/docs/web.md
+          ${CMAKE_BINARY_DIR})
+set_tests_properties(docs.web_sizes_are_the_builds PROPERTIES LABELS "web;docs")
+
 # The page's picture against the heard sound, judged from outside as
 # sync.native judges the demo's (tests/core/sync.sh, docs/sync.md): the page
 # in a browser window filling an Xvfb screen of the test's own, playing to a
