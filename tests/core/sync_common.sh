@@ -19,4 +19,4 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # and the recorder, all started from here) ahead of other work on the
 # machine, where the test may raise its priority (as root): the verdict is
 # on the picture's timing, not on how busy the machine is.
-renice -n -20 -p $$ >/dev/null 2>&1 || true
+renice -n -10 -p $$ >/dev/null 2>&1 || true
