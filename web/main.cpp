@@ -26,17 +26,11 @@
 
 #include <cstdio>
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
-#include "core/data.h"
 #include "core/frame_loop.h"
-#include "core/palette.h"
-#include "base/rng.h"
 #include "core/screen.h"
+#include "core/showing.h"
 #include "core/timeline.h"
-#include "effects/effects.h"
-#include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "sound/mixing.h"  // output_rate
@@ -253,7 +247,6 @@ bool sound_on = false;               // the device, not the own clock, drives th
 bool played = false;                 // a showing has begun (so a start restarts)
 bool hidden = false;                 // the page is hidden: the showing waits
 Uint32 hidden_at = 0;                // SDL_GetTicks() when it was hidden
-std::vector<uint8_t> module_copy;    // data/tehas2.mod as read, for watching again
 Uint32 clock_start = 0;              // SDL_GetTicks() when the own clock began
 uint64_t clock_blocks = 0;           // block times the own clock has passed since then
                                      // (mixed, or let go when it fell behind)
@@ -302,31 +295,12 @@ void drain_events() {
   }
 }
 
-// Everything a showing changes, back to how start-up left it: the module
-// (the loader rewrites it in place), the random sequence, the effects' state,
-// the work buffers, the mixer and the player.
+// A showing after the first: the device paused (no callback runs while the
+// player is reset), everything the last showing changed back to how a fresh
+// start has it, the screen black and the frame loop new.
 void restart() {
   SDL_PauseAudio(1);
-  std::memcpy(musakki, module_copy.data(), module_copy.size());
-  ulv_srand(1);
-  video_reset();
-  stripes_reset();
-  filter_reset();
-  std::memset(buf, 0, sizeof buf);
-  std::memset(buf2, 0, sizeof buf2);
-  shown_buffer = buf;
-  if (have_device) {
-    sd_init();  // resets the mixer at the device's rate
-    sd_setmainvolume(64);
-    sd_start();
-  } else {
-    mzx_init_nodevice();
-  }
-  mzx_reset();
-  pt_reset();
-  ulv_srand(1);  // pt_reset draws; start-up had drawn nothing before mzx_get
-  mzx_get(musakki, musakki_size);
-  make_palette(1, 0);
+  showing_begin(have_device);  // the module loaded at start-up loads again
   clear_screen(loop.screen);
   SDL_Surface *screen = loop.screen;
   loop = frame_loop{};
@@ -439,17 +413,15 @@ EMSCRIPTEN_KEEPALIVE double web_samples_mixed() { return double(mzx_samples_mixe
 
 int main() {
   std::puts("\n ULVENRAK by Vok & Morvellan");
-  if (readall() != 0) {
+  if (showing_load() != 0) {
     std::puts("Problem loading datas");
     page_error("The demo's data files could not be loaded.");
     return 1;
   }
-  module_copy.assign(musakki, musakki + musakki_size);
-  init_effects();
 
   SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
   have_device = mzx_init();  // Web Audio; without it the mixer alone
-  if (!mzx_get(musakki, musakki_size)) {
+  if (!showing_begin(have_device)) {
     std::fprintf(stderr, "data/tehas2.mod: %s\n", pt_errorstr);
     page_error("The demo's music file could not be read.");
     return 1;
@@ -476,7 +448,6 @@ int main() {
   SDL_WM_SetCaption("Ulvenrak by Vok & Morvellan", nullptr);
   SDL_ShowCursor(0);
   clear_screen(screen);
-  make_palette(1, 0);
   present(screen);  // the black screen until the start
   loop.screen = screen;
   loop.now_ms = emscripten_get_now;
