@@ -30,6 +30,11 @@ add_test(NAME web.page_showings_equal_the_capture
   WORKING_DIRECTORY ${ULV_NATIVE_BUILD})
 set_tests_properties(web.page_showings_equal_the_capture PROPERTIES LABELS "web;slow")
 
+# The page's clock of the heard sound (web/page_clock.js) under node, one
+# entry per engine's clock trace (page_clock_test.mjs lists them).
+ulv_add_script_cases(NAME web.page_clock RUNNER ${ULV_NODE} SCRIPT ${CMAKE_CURRENT_LIST_DIR}/page_clock_test.mjs
+  ARGS @CASE@ LABELS web js)
+
 # The page, served by the test on a free local port; each case in each
 # engine, as browser_test.mjs lists them (which run alone, which an engine
 # does not pass yet and why, which one engine only).
