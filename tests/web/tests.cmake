@@ -34,6 +34,9 @@ set_tests_properties(web.page_showings_equal_the_capture PROPERTIES LABELS "web;
 # entry per engine's clock trace (page_clock_test.mjs lists them).
 ulv_add_script_cases(NAME web.page_clock RUNNER ${ULV_NODE} SCRIPT ${CMAKE_CURRENT_LIST_DIR}/page_clock_test.mjs
   ARGS @CASE@ LABELS web js)
+# And its linter (skipped where npm ci has not installed it).
+add_test(NAME web.lint_js COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/lint_js.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(web.lint_js PROPERTIES LABELS "web;js" SKIP_RETURN_CODE 77)
 
 # The page, served by the test on a free local port; each case in each
 # engine, as browser_test.mjs lists them (which run alone, which an engine
