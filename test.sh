@@ -87,6 +87,7 @@ fi
 if runs web; then
   echo "== Web build" >&2
   ulv_install $ULV_WEB_TEST_PACKAGES
+  ulv_npm_ci || { echo "error: npm ci failed: the page's JavaScript linter is not installed" >&2; status=1; }
   cmake --workflow --preset web || status=1
   # The page's picture against the heard sound (label sync), one engine at a
   # time, counted as the native one above.

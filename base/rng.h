@@ -18,8 +18,9 @@ int32_t ulv_rand();
 void ulv_srand(uint32_t seed);
 
 // Back to the sequence of an unseeded start (seed 1), the same as
-// ulv_srand(1). Called wherever a replay of the demo or a module starts (the
-// offline capture, the module player, tests), so that the strips, the ball
-// field and the random waveform draw the same values on every replay in one
-// process; the live demo never calls it and keeps its unseeded start.
+// ulv_srand(1). Called wherever a showing of the demo or a module starts
+// (showing_begin, so the live demo, the page and the capture; the module
+// player; tests), so that the strips, the ball field and the random waveform
+// draw the same values on every showing in one process as at an unseeded
+// start.
 void ulv_rand_reset();

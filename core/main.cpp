@@ -11,8 +11,8 @@
 #include "core/data.h"
 #include "core/frame_loop.h"
 #include "core/options.h"
-#include "core/palette.h"
 #include "core/screen.h"
+#include "core/showing.h"
 #include "music/heard.h"
 #include "music/heard_server.h"
 #include "music/loader.h"
@@ -27,11 +27,14 @@ constexpr Uint32 start_wait_ms = 5000;
 
 // Opens the sound device; without one, falls back to SDL's dummy audio
 // driver so that the music clock, and with it the timeline, still runs.
-void open_sound() {
+// Returns whether a device is open (mzx_init's result).
+bool open_sound() {
   sd_audio_subsystem_init();  // a failure shows in mzx_init, which then falls back
-  if (mzx_init()) return;
+  if (mzx_init()) return true;
   sd_fall_back_to_dummy("ulvenrak", "cannot open the sound device");
-  if (!mzx_init()) std::fprintf(stderr, "ulvenrak: the silent audio driver failed too\n");
+  if (mzx_init()) return true;
+  std::fprintf(stderr, "ulvenrak: the silent audio driver failed too\n");
+  return false;
 }
 
 // Waits, polling, until the player has entered the first row. The reset
@@ -106,13 +109,12 @@ int main(int argc, char **argv) {
   catch_stop_signals();
   if (options.verbose) sd_set_verbose(true);
   std::puts("\n ULVENRAK by Vok & Morvellan");
-  if (readall() != 0) {
+  if (showing_load() != 0) {
     if (!data_folder_exists())
       std::fprintf(stderr, "ulvenrak: run it from the folder that holds data/ (in the project: cd build)\n");
     std::puts("Problem loading datas");
     return 1;
   }
-  init_effects();
 
   // mended: SDL_Init's result is checked: without a display the video mode
   // calls would crash. Video first, then audio, as SDL_Init(AUDIO | VIDEO).
@@ -123,8 +125,8 @@ int main(int argc, char **argv) {
                  why.c_str());
     return exit_no_display;
   }
-  open_sound();
-  if (!mzx_get(musakki, musakki_size)) {
+  const bool device = open_sound();
+  if (!showing_begin(device)) {
     // A module the player cannot read would leave the song position at 0
     // and the demo running for ever; stop like any other bad data file.
     std::fprintf(stderr, "data/tehas2.mod: %s\n", pt_errorstr);
@@ -144,7 +146,6 @@ int main(int argc, char **argv) {
   SDL_WM_SetCaption("Ulvenrak by Vok & Morvellan", nullptr);
   SDL_ShowCursor(0);
   clear_screen(screen);
-  make_palette(1, 0);
 
   // On a device that is heard, the callback records when it finishes each
   // block, from which the frame loop tells what is being heard.

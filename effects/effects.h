@@ -6,7 +6,7 @@
 
 // One-bit frame animations (video.cpp). mode: 0 none, 1 restart, 2 reverse.
 void draw_video(uint8_t *dst, int32_t animation, int32_t mode, int32_t steps);
-void video_reset();  // positions and directions back to their start (tests)
+void video_reset();  // positions and directions back to their start (a new showing)
 
 // Mosaic of 40x40 tiles (mosaic.cpp).
 void mosaic_init(int32_t block_size);
@@ -22,7 +22,7 @@ void init_filter();
 void filter_kokko(uint8_t *frame, int32_t zoom, int32_t angle, int32_t blend);
 void rotozoom(uint8_t *dst, const uint8_t *src, int32_t width, int32_t rows, int32_t scale_x, int32_t scale_y,
               int32_t angle);
-void filter_reset();  // feedback buffer cleared on the next call (tests)
+void filter_reset();  // feedback buffer cleared on the next call (a new showing)
 // frame[i] = blend of previous[i] (p) and frame[i] (n) for i < count: blend 0
 // n/5 + p*90/100 limited to 255, blend 1 p/2 + n/2, any other n/10 +
 // p*90/100. The first step of filter_kokko; needs init_filter.
@@ -34,7 +34,7 @@ void plasma(uint8_t *frame, int32_t time);
 
 // Scrolling strips (stripes.cpp).
 void stripes_osa(uint8_t *frame, int32_t time);
-void stripes_reset();  // change cycle back to its start (tests)
+void stripes_reset();  // change cycle back to its start (a new showing)
 
 // Ball screen with text (pallot.cpp).
 void init_pallot();

@@ -32,6 +32,7 @@ ulv_package_what() {
     clang-format-14) echo "the C++ layout check (.clang-format)" ;;
     clang-tidy-14) echo "the static checks (.clang-tidy)" ;;
     emscripten) echo "the compiler of the web page" ;;
+    npm) echo "installs the pinned JavaScript linter (npm ci)" ;;
     chromium) echo "a headless browser for the web page's tests" ;;
     firefox-esr) echo "the second headless browser for the web page's tests" ;;
     pulseaudio) echo "a null sound device for the sync and browser tests (parec records it)" ;;
@@ -139,6 +140,18 @@ ULV_WEB_TEST_PACKAGES="emscripten chromium firefox-esr pulseaudio webkit2gtk-dri
 # scripts their NODE_PATH.
 ulv_web_build() {
   ulv_build_targets ulv_data ulv_glyphs >/dev/null && ulv_build web
+}
+
+# The JavaScript linter at the version package-lock.json pins, into
+# node_modules/ of the working directory (the project's folder) by npm ci;
+# Debian's npm is installed where no npm is there. Installs nothing with
+# ULV_NO_INSTALL=1 (the lint test then says it is skipped), nor where
+# node_modules/ is newer than the lock.
+ulv_npm_ci() {
+  [ "${ULV_NO_INSTALL:-0}" = 1 ] && return 0
+  [ node_modules/.package-lock.json -nt package-lock.json ] && return 0
+  command -v npm >/dev/null 2>&1 || ulv_install npm || return 1
+  npm ci --ignore-scripts --no-audit --no-fund >/dev/null
 }
 
 # ---- Checking a build --------------------------------------------------------

@@ -26,17 +26,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
-#include "base/rng.h"
-#include "core/data.h"
 #include "core/frame_loop.h"
-#include "core/palette.h"
 #include "core/screen.h"
+#include "core/showing.h"
 #include "core/timeline.h"
-#include "effects/effects.h"
-#include "music/demo_player.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 #include "sound/mixing.h"  // output_rate
@@ -68,165 +62,6 @@ EM_JS(int, page_screen_write_only, (), {
   SDL.defaults.discardOnLock = true;
   return 1;
 });
-// The heard sound, from the audio context's clock. Each block SDL hands to
-// Web Audio is kept with the context time it is scheduled at and the output
-// sample it starts with (mzx_samples_mixed's count), the last 64 of them
-// (3 s). Returns 0 when the library has not the part this wraps.
-EM_JS(int, page_heard_setup, (), {
-  if (typeof SDL === 'undefined' || !SDL.audio || typeof SDL.audio.pushAudio !== 'function') return 0;
-  const push = SDL.audio.pushAudio;
-  SDL.audio.pushAudio = function(ptr, bytes) {
-    const before = SDL.audio.nextPlayTime;
-    push(ptr, bytes);
-    const h = Module.heard;
-    if (!h || SDL.audio.nextPlayTime === before) return;  // not scheduled (paused, or an error)
-    const n = bytes / SDL.audio.bytesPerSample / SDL.audio.channels;
-    h.blocks.push({ time: SDL.audio.nextPlayTime - SDL.audio.bufferDurationSecs,
-                    first: Module['_web_samples_mixed']() - n, n: n });
-    if (h.blocks.length > 64) h.blocks.shift();
-    if (!h.moved) h.moved = performance.now();
-  };
-  // A clock that stands still while its context runs (WebKit's, for most
-  // of a second soon after sound begins, while its output pipeline fills;
-  // again on a busy machine) then leaps ahead, past the blocks scheduled by
-  // then. So for the first 1.5 s of the clock, and while it stands still
-  // for more than 50 ms and 1.5 s of its time after that, 1.9 s of blocks
-  // are kept scheduled instead of 0.28 s. The picture follows the heard
-  // sound, so it does not run ahead with them. Once the clock has stood
-  // still, 0.56 s are kept scheduled from then on (12 blocks instead of 5).
-  const fill = SDL.audio.queueNewAudioData;
-  SDL.audio.queueNewAudioData = function() {
-    const h = Module.heard, ctx = SDL.audioContext;
-    if (h && h.blocks.length) {
-      const t = ctx.currentTime, now = performance.now();
-      if (t !== h.clock || ctx.state !== 'running') { h.clock = t; h.clockMoved = now; }
-      if (now - h.clockMoved > 50) { h.deepUntil = Infinity; Module.heardClockStood = true; }
-      else if (h.deepUntil === Infinity) h.deepUntil = t + 1.5;
-      const want = t < h.deepUntil ? 40 : Module.heardClockStood ? 12 : 5;
-      // Deeper a few blocks a call: mixing 1.9 s at once holds the page for
-      // over half a second in an engine slow to start its code (WebKit's),
-      // and no picture is drawn meanwhile.
-      const queued = Math.ceil((SDL.audio.nextPlayTime - t - SDL.audio.bufferingDelay) / SDL.audio.bufferDurationSecs);
-      SDL.audio.numSimultaneouslyQueuedBuffers = Math.min(want, Math.max(5, queued + 3));
-    }
-    fill();
-  };
-  return 1;
-});
-// The least the output path can delay the sound, from the audio clock
-// alone: nothing is heard before the context has rendered it, and sound is
-// heard no faster than it plays. So at page time s the heard context time is
-// at most min over r <= s of (currentTime at r + (s - r)), and the context
-// runs at least currentTime(s) - s - min(currentTime(r) - r) ahead of the
-// ear. An engine whose output fills ahead in a burst as it starts (WebKit's
-// leaps some 60 ms within 30 ms, while reporting no output latency) shows
-// its delay so; a clock that runs steadily from the start shows next to
-// none. currentTime moves in steps, so a reading lags the clock by up to a
-// step: each 100 ms of readings counts by its freshest, currentTime - s at
-// its most, on both sides of the difference. The context is read every
-// 10 ms from when it runs for 3 s of its time, and the floor is the most of
-// that (held then: against the page clock the audio clock drifts some
-// 0.2 ms a second); it is learnt again each time the context runs again.
-// Module.outputFloor: { floor (s), early: min over the past windows of their
-// freshest currentTime - s, first: the context time the watch began at,
-// win: the open window (its first page time, ms, and its freshest reading) }.
-EM_JS(void, page_heard_watch_setup, (), {
-  const ctx = typeof SDL !== 'undefined' && SDL.audioContext;
-  if (!ctx) return;
-  const fresh = () => ({ floor: 0, early: Infinity, first: null, win: null });
-  Module.outputFloor = fresh();
-  let timer = null;
-  const look = () => {
-    const w = Module.outputFloor, t = ctx.currentTime, now = performance.now();
-    if (ctx.state !== 'running' || !(t > 0)) return;
-    if (w.first === null) w.first = t;
-    if (t - w.first > 3) { clearInterval(timer); timer = null; return; }
-    const v = t - now / 1000;
-    if (!w.win) w.win = { at: now, most: v };
-    else if (now - w.win.at < 100) w.win.most = Math.max(w.win.most, v);
-    else {
-      w.early = Math.min(w.early, w.win.most);
-      w.floor = Math.max(w.floor, w.win.most - w.early);
-      w.win = { at: now, most: v };
-    }
-  };
-  const watch = () => { if (timer === null) timer = setInterval(look, 10); };
-  ctx.addEventListener('statechange', () => {
-    if (ctx.state !== 'running') Module.outputFloor = fresh();
-    watch();
-  });
-  watch();
-});
-// Forgets the blocks (a new showing, or the device taking over again).
-EM_JS(void, page_heard_reset, (), {
-  Module.heard = { blocks: [], last: -Infinity, raw: -Infinity, moved: 0, now: 0, frame: 1000 / 60,
-                   omits: null, clock: -1, clockMoved: 0, deepUntil: Infinity };
-  if (typeof SDL !== 'undefined' && SDL.audio) SDL.audio.numSimultaneouslyQueuedBuffers = 5;
-});
-// The page clock stops counting for the heard sound (hidden page): no
-// stretch of page time before this counts as the audio clock standing still.
-EM_JS(void, page_heard_pause, (), {
-  const h = Module.heard;
-  if (h) { h.now = 0; h.moved = h.blocks.length ? performance.now() : 0; }
-});
-// The output sample heard when a picture drawn ahead_us microseconds from
-// now reaches the screen: the audio clock at that moment (the output
-// timestamp's context time carried forward to it, less the context's base
-// and output latency where the timestamp leaves them out: that is so where
-// the timestamp, carried forward to now, gives the context's current time
-// rather than a time that much earlier), in the block scheduled there. A
-// picture is on the screen about one animation frame after it is drawn, and
-// a frame is drawn at the animation frame nearest its start, not the first
-// one after it: the estimate looks half an animation frame further still.
-// Never steps back and never passes `mixed` (nothing is heard that was not
-// mixed). Where the clock stands still for more than 250 ms (an engine
-// filling its output, a busy machine), the estimate follows the page's
-// time instead; then, ahead of the sound, it goes on at half speed until the
-// sound comes level, and behind it, at up to twice the speed (a leap of more
-// than a second is taken at once). One second before sample 0 with no block
-// scheduled yet.
-EM_JS(double, page_heard_sample, (int ahead_us, double mixed), {
-  const h = Module.heard, ctx = SDL.audioContext, rate = SDL.audio.freq;
-  const now = performance.now();
-  const step = h.now ? now - h.now : 0;  // ms since the last call
-  h.now = now;
-  if (step > 0 && step < 100) h.frame += (step - h.frame) / 8;
-  if (!h.blocks.length) return h.last === -Infinity ? -rate : h.last;
-  const at = now + ahead_us / 1000 + 1.5 * h.frame;  // ms, page clock
-  const latency = (ctx.outputLatency || 0) + (ctx.baseLatency || 0);  // s, from the context to the ear
-  let t;
-  const ts = typeof ctx.getOutputTimestamp === 'function' ? ctx.getOutputTimestamp() : null;
-  // A pair whose page time lies ahead of now (WebKit's) cannot be carried
-  // forward: the current time is taken as the time at this call then.
-  if (ts && ts.performanceTime > 0 && ts.performanceTime <= now + 1 && ts.contextTime > 0) {
-    // The pair at now against the current time: the latency apart where the
-    // pair includes it (Chromium's), level where it does not (Firefox's,
-    // which moves both its times back by the output latency).
-    const apart = ctx.currentTime - (ts.contextTime + (now - ts.performanceTime) / 1000);
-    if (latency > 0 && apart > latency / 2) h.omits = false;
-    else if (h.omits === null && latency > 0) h.omits = true;
-    t = ts.contextTime + (at - ts.performanceTime) / 1000 - (h.omits ? latency : 0);
-  } else {
-    t = ctx.currentTime + (at - now) / 1000 - latency;
-  }
-  const floor = Module.outputFloor ? Module.outputFloor.floor : 0;
-  t = Math.min(t, ctx.currentTime + (at - now) / 1000 - floor);  // never less delay than the floor
-  let raw = h.blocks[0].first - 1;  // before the oldest block kept: nothing of them heard
-  for (let i = h.blocks.length - 1; i >= 0; i--) {
-    const b = h.blocks[i];
-    if (b.time <= t) { raw = b.first + Math.min((t - b.time) * rate, b.n); break; }
-  }
-  if (raw > h.raw) { h.raw = raw; h.moved = now; }
-  const perMs = rate / 1000;
-  const target = now - h.moved > 250 ? Math.max(raw, h.last + step * perMs) : raw;
-  let est;
-  if (h.last === -Infinity || target - h.last > rate) est = target;
-  else if (target >= h.last) est = Math.min(target, h.last + 2 * step * perMs);
-  else est = h.last + step * perMs / 2;
-  est = Math.max(Math.min(est, mixed), h.last);
-  h.last = est;
-  return Math.floor(est);
-});
 EM_JS(void, page_state, (const char *state), {
   if (Module.onState) Module.onState(UTF8ToString(state));
 });
@@ -240,6 +75,25 @@ EM_JS(void, page_error, (const char *message), {
 });
 // clang-format on
 
+// The heard sound, from the audio context's clock (web/page_clock.js, a
+// JavaScript library linked into the page).
+extern "C" {
+// Wraps SDL's scheduling of its blocks to keep them with their context
+// times, and to keep more scheduled while the clock stands still. Returns 0
+// when the library has not the parts this wraps.
+int page_heard_setup();
+// Starts the watch of the output's floor (the least delay the audio clock
+// shows), learnt again each time the context runs again.
+void page_heard_watch_setup();
+// Forgets the blocks (a new showing, or the device taking over again).
+void page_heard_reset();
+// The page clock stops counting for the heard sound (hidden page).
+void page_heard_pause();
+// The output sample heard when a picture drawn ahead_us microseconds from
+// now reaches the screen; never steps back, never passes mixed.
+double page_heard_sample(int ahead_us, double mixed);
+}
+
 namespace {
 
 enum class phase { ready, starting, playing, ended };
@@ -247,17 +101,16 @@ enum class phase { ready, starting, playing, ended };
 // ---- State -----------------------------------------------------------------
 phase web_phase = phase::ready;
 frame_loop loop;
-bool have_device = false;          // SDL opened its (Web Audio) device
-bool heard_clock = false;          // the page can tell the sound heard from the audio clock
-bool sound_on = false;             // the device, not the own clock, drives the player
-bool played = false;               // a showing has begun (so a start restarts)
-bool hidden = false;               // the page is hidden: the showing waits
-Uint32 hidden_at = 0;              // SDL_GetTicks() when it was hidden
-std::vector<uint8_t> module_copy;  // data/tehas2.mod as read, for watching again
-Uint32 clock_start = 0;            // SDL_GetTicks() when the own clock began
-uint64_t clock_blocks = 0;         // block times the own clock has passed since then
-                                   // (mixed, or let go when it fell behind)
-int16_t clock_block[2048];         // where those blocks go (nowhere audible)
+bool have_device = false;   // SDL opened its (Web Audio) device
+bool heard_clock = false;   // the page can tell the sound heard from the audio clock
+bool sound_on = false;      // the device, not the own clock, drives the player
+bool played = false;        // a showing has begun (so a start restarts)
+bool hidden = false;        // the page is hidden: the showing waits
+Uint32 hidden_at = 0;       // SDL_GetTicks() when it was hidden
+Uint32 clock_start = 0;     // SDL_GetTicks() when the own clock began
+uint64_t clock_blocks = 0;  // block times the own clock has passed since then
+                            // (mixed, or let go when it fell behind)
+int16_t clock_block[2048];  // where those blocks go (nowhere audible)
 // ----------------------------------------------------------------------------
 
 constexpr int clock_block_samples = 2048;  // the device's block
@@ -302,31 +155,12 @@ void drain_events() {
   }
 }
 
-// Everything a showing changes, back to how start-up left it: the module
-// (the loader rewrites it in place), the random sequence, the effects' state,
-// the work buffers, the mixer and the player.
+// A showing after the first: the device paused (no callback runs while the
+// player is reset), everything the last showing changed back to how a fresh
+// start has it, the screen black and the frame loop new.
 void restart() {
   SDL_PauseAudio(1);
-  std::memcpy(musakki, module_copy.data(), module_copy.size());
-  ulv_srand(1);
-  video_reset();
-  stripes_reset();
-  filter_reset();
-  std::memset(buf, 0, sizeof buf);
-  std::memset(buf2, 0, sizeof buf2);
-  shown_buffer = buf;
-  if (have_device) {
-    sd_init();  // resets the mixer at the device's rate
-    sd_setmainvolume(64);
-    sd_start();
-  } else {
-    mzx_init_nodevice();
-  }
-  mzx_reset();
-  pt_reset();
-  ulv_srand(1);  // pt_reset draws; start-up had drawn nothing before mzx_get
-  mzx_get(musakki, musakki_size);
-  make_palette(1, 0);
+  showing_begin(have_device);  // the module loaded at start-up loads again
   clear_screen(loop.screen);
   SDL_Surface *screen = loop.screen;
   loop = frame_loop{};
@@ -439,17 +273,15 @@ EMSCRIPTEN_KEEPALIVE double web_samples_mixed() { return double(mzx_samples_mixe
 
 int main() {
   std::puts("\n ULVENRAK by Vok & Morvellan");
-  if (readall() != 0) {
+  if (showing_load() != 0) {
     std::puts("Problem loading datas");
     page_error("The demo's data files could not be loaded.");
     return 1;
   }
-  module_copy.assign(musakki, musakki + musakki_size);
-  init_effects();
 
   SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
   have_device = mzx_init();  // Web Audio; without it the mixer alone
-  if (!mzx_get(musakki, musakki_size)) {
+  if (!showing_begin(have_device)) {
     std::fprintf(stderr, "data/tehas2.mod: %s\n", pt_errorstr);
     page_error("The demo's music file could not be read.");
     return 1;
@@ -477,7 +309,6 @@ int main() {
   SDL_WM_SetCaption("Ulvenrak by Vok & Morvellan", nullptr);
   SDL_ShowCursor(0);
   clear_screen(screen);
-  make_palette(1, 0);
   present(screen);  // the black screen until the start
   loop.screen = screen;
   loop.now_ms = emscripten_get_now;

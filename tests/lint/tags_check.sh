@@ -18,7 +18,8 @@ files() {
       -o -name '*.cmake' -o -name CMakeLists.txt \) -print
   fi
 }
-found=$(files | xargs -r grep -nE "$pattern" 2>/dev/null)
+# tests/lint holds the check's own examples of wrong spellings.
+found=$(files | grep -v '^\(\./\)\{0,1\}tests/lint/' | xargs -r grep -nE "$pattern" 2>/dev/null)
 if [ -n "$found" ]; then
   echo "FAIL: tag words are spelled in lower case (quirk:, protracker:, mended:, st:, portable:):" >&2
   echo "$found" >&2

@@ -104,6 +104,7 @@ ulv_install() { echo "install $*" >>"$STUB_LOG"; }
 ulv_install_sdl() { :; }
 ulv_build_targets() { mkdir -p build; echo "targets $*" >>"$STUB_LOG"; }
 ulv_web_build() { echo "web build" >>"$STUB_LOG"; }
+ulv_npm_ci() { echo "npm ci" >>"$STUB_LOG"; }
 STUB
 printf '#!/bin/sh\necho "ctest $*" >>"$STUB_LOG"\n' >"$work/bin/ctest"
 chmod +x "$work/bin/ctest"
@@ -162,7 +163,7 @@ CASES
 # else.
 plain_only() {  # plain_only WHAT: the last run ran the plain workflow alone
   grep -q -- "--workflow --preset plain" "$work/log" || fail "test.sh ($1) ran no tests: $(cat "$work/log")"
-  grep -Eq "(^| )clang-14( |$)|libclang|emscripten|chromium" "$work/log" && fail "test.sh ($1) installed unneeded packages: $(cat "$work/log")"
+  grep -Eq "(^| )clang-14( |$)|libclang|emscripten|chromium|npm" "$work/log" && fail "test.sh ($1) installed unneeded packages: $(cat "$work/log")"
   grep -Eq -- "--preset (web|asan|tsan|fuzzing)" "$work/log" && fail "test.sh ($1) ran a part left out: $(cat "$work/log")"
   return 0
 }
@@ -172,7 +173,8 @@ run_script ULV_SANITIZERS=0 ULV_WEB=0 ULV_PACKAGE=0 ULV_FUZZ_SECONDS=0 -- test.s
 plain_only "old switches"
 run_script "ULV_SKIP=sanitizers package" ULV_FUZZING_SECONDS=1 -- test.sh
 grep -q "emscripten" "$work/log" && grep -q "clang-14" "$work/log" &&
-  grep -q -- "--workflow --preset web" "$work/log" && grep -q -- "--workflow --preset fuzzing" "$work/log" ||
+  grep -q -- "--workflow --preset web" "$work/log" && grep -q -- "--workflow --preset fuzzing" "$work/log" &&
+  grep -qx "npm ci" "$work/log" ||
   fail "test.sh with web and fuzzing: $(cat "$work/log")"
 run_script -- test.sh --quick || fail "test.sh --quick: status $?"
 grep -Eq "xmp|openmpt123|ffmpeg|xvfb|emscripten|(^| )clang-14( |$)|clang-tidy" "$work/log" &&

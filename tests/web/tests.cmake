@@ -14,6 +14,30 @@ add_test(NAME web.digest_equals_native
   WORKING_DIRECTORY ${ULV_NATIVE_BUILD})
 set_tests_properties(web.digest_equals_native PROPERTIES LABELS "web;slow")
 
+# Showings as the page makes them (data loaded once, every showing begun by
+# the same calls, with and without the device), two of each in one process
+# under node: each gives the capture's digest.
+add_executable(page_showings ${CMAKE_CURRENT_LIST_DIR}/page_showings.cpp
+  ${CMAKE_SOURCE_DIR}/tools/capture/render.cpp ${CMAKE_SOURCE_DIR}/tools/capture/raw.cpp
+  ${CMAKE_SOURCE_DIR}/tools/capture/digest_node.cpp)
+target_link_libraries(page_showings PRIVATE ulv_nosdl)
+target_link_options(page_showings PRIVATE
+  -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+set_target_properties(page_showings PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests SUFFIX ".js")
+add_test(NAME web.page_showings_equal_the_capture
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/page_showings_test.sh ${ULV_NATIVE_BUILD}/ulvenrak-capture
+          ${ULV_NODE} ${CMAKE_BINARY_DIR}/tests/page_showings.js
+  WORKING_DIRECTORY ${ULV_NATIVE_BUILD})
+set_tests_properties(web.page_showings_equal_the_capture PROPERTIES LABELS "web;slow")
+
+# The page's clock of the heard sound (web/page_clock.js) under node, one
+# entry per engine's clock trace (page_clock_test.mjs lists them).
+ulv_add_script_cases(NAME web.page_clock RUNNER ${ULV_NODE} SCRIPT ${CMAKE_CURRENT_LIST_DIR}/page_clock_test.mjs
+  ARGS @CASE@ LABELS web js)
+# And its linter (skipped where npm ci has not installed it).
+add_test(NAME web.lint_js COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/lint_js.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(web.lint_js PROPERTIES LABELS "web;js" SKIP_RETURN_CODE 77)
+
 # The page, served by the test on a free local port; each case in each
 # engine, as browser_test.mjs lists them (which run alone, which an engine
 # does not pass yet and why, which one engine only).

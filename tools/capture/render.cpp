@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "base/rng.h"
 #include "core/data.h"
 #include "core/palette.h"
+#include "core/showing.h"
 #include "core/timeline.h"
-#include "effects/effects.h"
 #include "music/loader.h"
 #include "music/mzx.h"
 
@@ -20,13 +19,9 @@ bool screen_current = false;  // screen holds the last computed frame
 }  // namespace
 
 std::string capture_setup() {
-  ulv_rand_reset();  // the player's random waveform and the effects draw as after a fresh start
-  if (readall() != 0) return "Problem loading datas";
-  init_effects();
-  make_palette(1, 0);
-  mzx_init_nodevice();  // the mixer at 44100 Hz, main volume 64, no device
-  if (!mzx_get(musakki, musakki_size)) return std::string("data/tehas2.mod: ") + pt_errorstr;
-  mzx_rate = 50;  // ticks per second, as mzx_start(50) sets it
+  if (showing_load() != 0) return "Problem loading datas";
+  // No device: the mixer alone at 44100 Hz; mzx_rate 50, as mzx_start(50) sets it.
+  if (!showing_begin(false)) return std::string("data/tehas2.mod: ") + pt_errorstr;
   return "";
 }
 
@@ -48,13 +43,10 @@ bool render_sound(capture_sound &out, int32_t end_position, size_t max_frames) {
 }
 
 void frames_begin() {
-  // The effects' own state and the palette as at start-up; with the
-  // generator restarted by capture_setup, a replay after a second setup in
-  // one process starts like the first.
-  video_reset();
-  stripes_reset();
-  filter_reset();
-  make_palette(1, 0);
+  // The effects' own state, the work buffers and the palette as at the
+  // start of a showing; with the random sequence where capture_setup left
+  // it, a replay after a second setup in one process starts like the first.
+  showing_picture_reset();
   frame_state = timeline_state{};
   frame_time = 0;
   std::memset(screen.pixels, 0, sizeof screen.pixels);

@@ -16,10 +16,10 @@ struct capture_sound {
   std::vector<int32_t> positions;  // position of the tick heard at each frame's first sample
 };
 
-// Loads data/ from the working directory and prepares effects and player,
-// the random generator restarted as at a fresh start. Call it before each
-// replay (after data_reset on a second call). Returns an empty string or the reason
-// for failure.
+// Loads data/ from the working directory (showing_load) and begins a
+// showing without a device (showing_begin): effects, mixer and player as at
+// a fresh start. Call it before each replay (after data_reset on a second
+// call). Returns an empty string or the reason for failure.
 std::string capture_setup();
 
 // Plays the song from its start until the first frame whose position is at
