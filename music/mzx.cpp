@@ -1,6 +1,6 @@
 // Music interface, device side: mzx_init opens the SDL audio device and
 // mzx_start unpauses it. Both run on the main thread; the device-free part
-// (state, loading, position, the audio callback) is in mzx_nodevice.cpp.
+// (state, loading, position, the audio callback) is in mzx_callback.cpp.
 #include "music/mzx.h"
 
 #include <SDL.h>

@@ -30,7 +30,7 @@ void mzx_start(int rate);
 int32_t mzx_position();
 // mix_newhand, the SDL audio callback, is declared with the hook table
 // (sound/sd.h), where the device takes it from; it is defined here
-// (music/mzx_nodevice.cpp).
+// (music/mzx_callback.cpp).
 // Samples of the tick pt_play has just started: 44100 / mzx_rate.
 int32_t mzx_tick_samples();
 // mzx_rate 50, no carry, no samples mixed and an empty history.

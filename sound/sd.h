@@ -4,7 +4,7 @@
 // paused; read-only afterwards.
 //
 // Where the sound comes from: the audio callback, mix_newhand, is part of
-// the music interface (music/mzx.cpp): it runs the replayer's ticks between
+// the music interface (music/mzx_callback.cpp): it runs the replayer's ticks between
 // mixing runs of sound/mixer.cpp; sound/sdl_device.cpp only hands it to SDL.
 #pragma once
 #include <cstdint>
@@ -31,7 +31,7 @@ extern const char *sd_errorstr;
 void sd_reset_table();
 
 // The audio callback the device hands to SDL, defined by the music interface
-// (music/mzx_nodevice.cpp): fills `len` bytes of signed 16-bit mono samples,
+// (music/mzx_callback.cpp): fills `len` bytes of signed 16-bit mono samples,
 // interleaving replay ticks with mixing at exact sample positions. Declared
 // here so that the device needs nothing of the music system but its name.
 void mix_newhand(void *userdata, uint8_t *stream, int len);

@@ -85,9 +85,9 @@ TEST_F(CaptureTest, palette_switches_on_the_first_frame_at_200_and_the_end_pictu
 }
 
 TEST_F(CaptureTest, a_second_setup_replays_the_same_strips_and_ball_field) {
-  // Before: the generator went on from where the first replay left it, so
-  // the strips and the ball field (and with them every later frame of a
-  // test) depended on what ran before.
+  // Each setup restarts the random generator, so the strips and the ball
+  // field (and with them every later frame of a test) never depend on what
+  // ran before.
   capture_sound some;  // the strips from their start, then the ball screen
   for (int32_t p = 1001; p < 1064; p++) some.positions.push_back(p);
   for (int32_t p = 1200; p < 1216; p++) some.positions.push_back(p);

@@ -1,5 +1,6 @@
-// Music interface without a device: its state, mzx_init_nodevice, mzx_get,
-// mzx_position and the audio callback mix_newhand, which interleaves replay
+// The music interface's audio callback and song position, without a device:
+// its state, mzx_init_nodevice, mzx_get, mzx_position, the history of which
+// output sample starts which position, and the audio callback mix_newhand, which interleaves replay
 // ticks with mixing so that every tick starts at an exact output sample.
 // Nothing here calls SDL, so offline renderers link it without SDL audio.
 // mzx_get runs on the main thread, mix_newhand on SDL's audio thread (or in
