@@ -26,6 +26,10 @@ song_moment moment_of(const module_replayer &r) {
 
 void song_end_restart(int32_t speed, uint32_t rows_started) {
   std::memset(played, 0, sizeof played);
+  song_end_resume(speed, rows_started);
+}
+
+void song_end_resume(int32_t speed, uint32_t rows_started) {
   last_speed = speed > 0 ? speed : 6;
   loop_before = false;
   stopping = false;

@@ -187,7 +187,7 @@ bool play_file(const std::string &path, const play_options &o, const output &out
   const song_length len = measure_song(m, reading_of(o), o.start);  // for the total time
   if (out.playing_live) SDL_UnlockAudio();
   if (o.info) {
-    std::fputs(module_info(m, len, reading_of(o)).c_str(), stdout);
+    std::fputs(module_info(m, len, reading_of(o), measure_songs(m, reading_of(o))).c_str(), stdout);
     return true;
   }
   return play(m, len, o, out.keys, out.show);

@@ -51,27 +51,48 @@ std::string field_text(const uint8_t *p, size_t n) {
 }
 
 // Called after each tick the callback has started: counts it, or ends the
-// song (or, with loop, goes on past its end).
+// song (or, with loop or passes still to play, goes on past its end).
 bool tick_started(render_state &st) {
-  const song_end_state s = songend_tick();
-  if (s != song_playing && !st.loop) {
-    st.ended = true;
-    return false;
-  }
-  if (s == song_repeats) songend_reset();  // --loop: the song again
-  if (s == song_stopped) {                  // --loop after F00: from the start
-    jump_to(st.start);
-    songend_reset();
+  song_end_state s = songend_tick();
+  const bool too_long = st.played.load() - st.pass_from >= longest_song;
+  if (s == song_playing && too_long) s = song_repeats;  // a song that never ends: its pass is over
+  if (s != song_playing) {
+    st.passes++;
+    if (!st.loop && st.passes >= st.repeats) {
+      st.ended = true;
+      return false;
+    }
+    st.pass_from = st.played.load();
+    if (s == song_stopped) jump_to(st.start);  // after F00: from the start
+    songend_reset();  // the song again, from where it came back to
   }
   st.ticks++;
   int32_t pos, row;
   replayer->playing_row(pos, row);
   st.position = pos;
   st.row = row;
-  if (!st.loop && st.played.load() >= longest_song) {
-    st.ended = true;
-    return false;
-  }
+  return true;
+}
+
+// Makes the reading of a fresh copy of m.bytes with its next tick at order
+// position `start`; the song-end check forgets every row, or with `resume`
+// keeps the rows it has seen played.
+bool load_at(const module_file &m, const reading &how, int start, bool resume) {
+  loaded = m.bytes;
+  how_loaded = how;
+  positions = 0;
+  const reading_setup setup{how.kind, rules_for(m, how.tracker), m.timer_tick, how.separation, how.linear};
+  const made_reading made = make_reading(loaded.data(), loaded.size(), setup);
+  replayer = made.player;
+  load_failure = made.error;
+  loaded_ok = replayer != nullptr;
+  if (!loaded_ok) return false;
+  positions = song_positions(m);
+  jump_to(start);
+  if (resume)
+    song_end_resume(moment_of(*replayer));
+  else
+    songend_reset();
   return true;
 }
 }  // namespace
@@ -146,20 +167,45 @@ tracker_rules rules_for(const module_file &m, tracker_choice choice) {
   return m.evidence.rules;
 }
 
+song_list find_songs(const module_file &m, const reading &how) {
+  song_list songs;
+  std::fill(std::begin(songs.owner), std::end(songs.owner), -1);
+  const int n = song_positions(m);
+  for (int first = 0; first < n;) {
+    const int k = int(songs.first.size());
+    songs.first.push_back(first);
+    songs.owner[first] = k;
+    if (!load_at(m, how, first, false)) break;
+    for (int64_t samples = 0; samples < longest_song;) {
+      samples += replayer->tick();
+      if (songend_tick() != song_playing) break;
+      int32_t pos, row;
+      replayer->playing_row(pos, row);
+      if (pos >= 0 && pos < 128 && songs.owner[pos] < 0) songs.owner[pos] = k;
+    }
+    while (first < n && songs.owner[first] >= 0) first++;
+  }
+  return songs;
+}
+
 bool load_module(const module_file &m, const reading &how, int start) {
-  loaded = m.bytes;
-  how_loaded = how;
-  positions = 0;
-  const reading_setup setup{how.kind, rules_for(m, how.tracker), m.timer_tick, how.separation, how.linear};
-  const made_reading made = make_reading(loaded.data(), loaded.size(), setup);
-  replayer = made.player;
-  load_failure = made.error;
-  loaded_ok = replayer != nullptr;
-  if (!loaded_ok) return false;
-  positions = song_positions(m);
-  jump_to(start);
-  songend_reset();
-  return true;
+  if (start == 0) return load_at(m, how, 0, false);  // the song from order 0: nothing before it
+  const song_list songs = find_songs(m, how);
+  const int k = start < 128 ? songs.owner[start] : -1;
+  if (k < 0 || songs.first[size_t(k)] == start) return load_at(m, how, start, false);
+  // Play the song that first reaches `start` from its beginning, without
+  // mixing, up to its first tick there: the song-end check then knows
+  // every row heard before it. The tick at `start` itself is not counted:
+  // the fresh copy below plays it.
+  if (!load_at(m, how, songs.first[size_t(k)], false)) return false;
+  for (int64_t samples = 0; samples < longest_song;) {
+    samples += replayer->tick();
+    int32_t pos, row;
+    replayer->playing_row(pos, row);
+    if (pos == start) break;
+    if (songend_tick() != song_playing) break;
+  }
+  return load_at(m, how, start, true);
 }
 
 int output_channels() { return channels_of(how_loaded); }
@@ -181,7 +227,14 @@ song_length measure_song(const module_file &m, const reading &how, int start) {
   return len;
 }
 
-std::string module_info(const module_file &m, const song_length &len, const reading &how) {
+std::vector<song_summary> measure_songs(const module_file &m, const reading &how) {
+  std::vector<song_summary> out;
+  for (int first : find_songs(m, how).first) out.push_back({first, measure_song(m, how, first).samples});
+  return out;
+}
+
+std::string module_info(const module_file &m, const song_length &len, const reading &how,
+                        const std::vector<song_summary> &songs) {
   const std::vector<uint8_t> &b = m.bytes;
   char line[200];
   std::string out;
@@ -212,7 +265,17 @@ std::string module_info(const module_file &m, const song_length &len, const read
   std::snprintf(line, sizeof line, "orders    %d, restart %d:", songlen, b[pt_mod_restart_at]);
   out += line;
   for (int k = 0; k < songlen; k++) out += " " + std::to_string(b[pt_mod_order_at + size_t(k)]);
-  out += "\nsamples   number, name, length in bytes, volume, finetune, loop start + length\n";
+  out += "\n";
+  if (!songs.empty()) {
+    std::snprintf(line, sizeof line, "songs     %zu (number: first order position, length)\n", songs.size());
+    out += line;
+    for (size_t k = 0; k < songs.size(); k++) {
+      std::snprintf(line, sizeof line, "  %2zu  %3d  %.2f s\n", k, songs[k].first,
+                    double(songs[k].samples) / output_rate);
+      out += line;
+    }
+  }
+  out += "samples   number, name, length in bytes, volume, finetune, loop start + length\n";
   for (int s = 1; s <= pt_mod_samples; s++) {
     const pt_sample_header h = pt_read_sample_header(b.data(), s);
     if (h.length == 0 && m.names[s].empty()) continue;
@@ -231,12 +294,17 @@ int render_some(render_state &st, int16_t *out, int count) {
   if (!loaded_ok) st.ended = true;
   const int channels = output_channels();
   while (done < count && !st.ended) {
+    if (st.limit > 0 && st.played.load() >= st.limit) {
+      st.ended = true;
+      break;
+    }
     if (carry == 0) {  // the next tick: its changes, then its samples
       carry = replayer->tick();
       if (!tick_started(st)) break;
     }
-    const int k = std::min<int>(carry, count - done);
-    replayer->mix(out + size_t(done) * channels, k, channels);
+    int k = std::min<int>(carry, count - done);
+    if (st.limit > 0) k = int(std::min<int64_t>(k, st.limit - st.played.load()));
+    if (out) replayer->mix(out + size_t(done) * channels, k, channels);
     carry -= k;
     done += k;
     st.played += k;

@@ -62,12 +62,27 @@ std::string check_module(module_file &m);
 // at most 128.
 int song_positions(const module_file &m);
 
+// The songs of a module's order list. Song 0 starts at order position 0;
+// every later song starts at the lowest order position that no earlier song
+// reaches (plays a row of). A song plays on until it comes back to a row it
+// has played itself (or stops at F00): a Bxx jump into the order positions
+// of another song plays them as part of this one, and ends it only when it
+// reaches a row it played before.
+struct song_list {
+  std::vector<int> first;  // order position each song starts at, ascending
+  int owner[128];          // the first song that reaches each order position, -1 none
+};
+song_list find_songs(const module_file &m, const reading &how);
+
 // Makes the chosen reading of a copy of m.bytes (make_reading, music/reading.h:
 // the mixer and the replayer reset, any hooks it needs installed), then
-// places the player so that its next tick starts order position start. The
-// copy lives until the next load. Returns false when the loader rejects the
-// bytes (load_error says why); render_some then mixes nothing and
-// measure_song gives a length of 0.
+// places the player so that its next tick starts order position start. A
+// start that is not the first order position of a song (find_songs) plays
+// as part of the song that first reaches it: its end comes where that song
+// would end, never in a song already heard (the rows that song plays before
+// it count as played). The copy lives until the next load. Returns false
+// when the loader rejects the bytes (load_error says why); render_some then
+// mixes nothing and measure_song gives a length of 0.
 [[nodiscard]] bool load_module(const module_file &m, const reading &how, int start);
 [[nodiscard]] inline bool load_module(const module_file &m, reading_kind kind, int start) {
   return load_module(m, reading{kind}, start);
@@ -100,9 +115,17 @@ inline song_length measure_song(const module_file &m, reading_kind kind, int sta
 // The rules the protracker reading plays m by with that choice.
 tracker_rules rules_for(const module_file &m, tracker_choice choice);
 
+// Each song of find_songs with its length, as --info lists them.
+struct song_summary {
+  int first = 0;         // order position it starts at
+  int64_t samples = 0;   // its length (measure_song from there)
+};
+std::vector<song_summary> measure_songs(const module_file &m, const reading &how);
+
 // --info text for a module loaded by read_module, its length measured with
-// how.
-std::string module_info(const module_file &m, const song_length &len, const reading &how);
+// how; with its songs (measure_songs) when given.
+std::string module_info(const module_file &m, const song_length &len, const reading &how,
+                        const std::vector<song_summary> &songs = {});
 inline std::string module_info(const module_file &m, const song_length &len, reading_kind kind) {
   return module_info(m, len, reading{kind});
 }
@@ -111,6 +134,10 @@ inline std::string module_info(const module_file &m, const song_length &len, rea
 // (SDL's audio thread, under the device lock) and the main thread.
 struct render_state {
   bool loop = false;               // play on past the song's end
+  int repeats = 1;                 // passes of the song to play (without loop), at least 1
+  int64_t limit = 0;               // samples to play at most, 0: no limit
+  int passes = 0;                  // song ends met so far
+  int64_t pass_from = 0;           // sample the pass in progress began at
   int start = 0;                   // order position a --loop restart goes to
   std::atomic<bool> ended{false};  // the song is over; render_some mixes nothing more
   std::atomic<int64_t> played{0};  // samples mixed so far (or the jump target's time)
@@ -121,7 +148,12 @@ struct render_state {
 
 // Mixes up to `count` frames of the loaded module into `out` (`count` x
 // output_channels() samples) and returns how many it mixed: fewer than `count`
-// only when the song ended.
+// only when the song ended. With `out` null it only counts them (the replayer
+// runs, the mixer does not): what a render would give, without its cost.
+// After the song's end a pass starts again where the song comes back to
+// (its loop), until st.repeats passes have played (or forever with
+// st.loop); a pass stops at longest_song; st.limit cuts the whole render
+// at that many frames.
 int render_some(render_state &st, int16_t *out, int count);
 
 // Moves the playback by that many order positions from the one playing, or

@@ -188,9 +188,9 @@ std::vector<int16_t> wav_interleaved(const std::string &path, int channels) {
   return pcm;
 }
 
-// --mono writes one channel: each sample the sum of the stereo render's left
-// and right ones (a quiet module: nothing clips).
-TEST(ModplayProgram, mono_writes_the_sum_of_both_sides_in_one_channel) {
+// --mono writes one channel: each sample the mean of the stereo render's
+// left and right ones, rounded down (a quiet module: nothing clips).
+TEST(ModplayProgram, mono_writes_the_mean_of_both_sides_in_one_channel) {
   fx::module m = tiny();
   m.samples[1].looplen = 1000;    // sounds all through
   m.cell(0, 0, 1, 1, 320, 0, 0);  // a second voice, on the right
@@ -206,7 +206,7 @@ TEST(ModplayProgram, mono_writes_the_sum_of_both_sides_in_one_channel) {
     ASSERT_EQ(mono.size(), size_t(64 * row6));
     size_t heard = 0;
     for (size_t k = 0; k < mono.size(); k++) {
-      ASSERT_EQ(mono[k], stereo[2 * k] + stereo[2 * k + 1]) << "sample " << k;
+      ASSERT_EQ(mono[k], (stereo[2 * k] + stereo[2 * k + 1]) >> 1) << "sample " << k;
       heard += mono[k] != 0;
     }
     EXPECT_GT(heard, mono.size() / 2);

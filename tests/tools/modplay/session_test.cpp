@@ -94,15 +94,76 @@ TEST_F(Modplay, a_backward_jump_ends_the_song_at_the_row_already_played) {
   EXPECT_EQ(len.position_start[2], -1);
 }
 
-TEST_F(Modplay, start_plays_from_that_order_position_and_a_jump_to_an_unplayed_one_goes_on) {
+TEST_F(Modplay, a_start_inside_a_song_ends_where_that_song_ends) {
   fx::module m = tiny(3, 3);
   m.cell(1, 10, 3, 0, 0, 0xB, 0x00);
   const module_file f = file(m);
   const song_length len = measure_song(f, reading_kind::protracker, 1);
-  // Order 1 rows 0..10, order 0 whole (not played yet), then order 1 row 0 again.
-  EXPECT_EQ(len.samples, (11 + 64) * row6);
+  // Order 1 rows 0..10; its jump back to order 0 goes into rows the song
+  // played before order 1, so the song ends there (before: order 0 played
+  // as if new, and the song ended only at order 1 row 0 again).
+  EXPECT_EQ(len.samples, 11 * row6);
   EXPECT_EQ(len.position_start[1], 0);
-  EXPECT_EQ(len.position_start[0], 11 * row6);
+  EXPECT_EQ(len.position_start[0], -1);
+}
+
+// Four songs in one order list, one pattern per order position:
+//   song 0: orders 0, 1, then B00 back to 0;
+//   song 1: order 2, stopped by F00 on row 10;
+//   song 2: orders 3, 4, then B03 back to 3;
+//   song 3: order 5, then B01 into song 0's orders 1 and 0, which it has
+//           not played itself: it ends at order 1 again.
+fx::module four_songs() {
+  fx::module m = tiny(6, 6);
+  m.cell(1, 63, 3, 0, 0, 0xB, 0x00);
+  m.cell(2, 10, 3, 0, 0, 0xF, 0x00);
+  m.cell(4, 63, 3, 0, 0, 0xB, 0x03);
+  m.cell(5, 63, 3, 0, 0, 0xB, 0x01);
+  return m;
+}
+
+TEST_F(Modplay, songs_start_at_the_order_positions_no_earlier_song_reaches) {
+  const module_file f = file(four_songs());
+  for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
+    SCOPED_TRACE(reading_name(kind));
+    const song_list songs = find_songs(f, reading{kind});
+    EXPECT_EQ(songs.first, (std::vector<int>{0, 2, 3, 5}));
+    const int owner[] = {0, 0, 1, 2, 2, 3};
+    for (int k = 0; k < 6; k++) EXPECT_EQ(songs.owner[k], owner[k]) << "order " << k;
+    const std::vector<song_summary> lengths = measure_songs(f, reading{kind});
+    const int64_t expected[] = {2 * 64 * row6, 11 * row6, 2 * 64 * row6, 3 * 64 * row6};
+    ASSERT_EQ(lengths.size(), 4u);
+    for (size_t k = 0; k < 4; k++) {
+      EXPECT_EQ(lengths[k].first, songs.first[k]);
+      EXPECT_EQ(lengths[k].samples, expected[k]) << "song " << k;
+    }
+  }
+}
+
+TEST_F(Modplay, a_start_ends_with_the_song_that_first_reaches_it) {
+  const module_file f = file(four_songs());
+  struct {
+    int start;
+    int64_t samples;
+    const char *why;
+  } cases[] = {
+      {0, 2 * 64 * row6, "song 0 whole"},
+      {1, 64 * row6, "order 1 of song 0, then B00 into song 0's order 0"},
+      {2, 11 * row6, "song 1, to its F00"},
+      {4, 64 * row6, "order 4 of song 2, then B03 into song 2's order 3"},
+      {5, 3 * 64 * row6, "song 3, through song 0's orders it has not played"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
+      EXPECT_EQ(measure_song(f, kind, c.start).samples, c.samples) << reading_name(kind);
+      // The render agrees with the measure.
+      ASSERT_TRUE(load_module(f, kind, c.start));
+      render_state st;
+      render_all(st);
+      EXPECT_EQ(st.played.load(), c.samples) << reading_name(kind);
+    }
+  }
 }
 
 TEST_F(Modplay, a_row_that_jumps_to_itself_ends_the_song_when_it_comes_back) {
