@@ -24,6 +24,7 @@ int32_t counter;        // tick within the row, 0 = first
 int32_t row_speed = 6;  // ticks per row; 0 after F00 (the song stops)
 int32_t tempo = 125;    // Fxx >= 32: a tick lasts 110250 / tempo samples
 int32_t timer_tick;     // samples of a tick a 15-sample module's timer sets; 0: by the tempo
+int32_t play_rate = output_rate;  // Hz of the output the ticks are counted in
 tracker_rules rules = tracker_rules::amiga;
 int32_t break_row;      // Dxx / E6x: row the next position (or the loop) starts at
 bool break_flag;        // E6x: go to break_row within the pattern
@@ -529,11 +530,12 @@ void jump_to(int32_t pos) {
 }
 }  // namespace
 
-void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer) {
+void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer, int32_t rate) {
   song = &m;
   rules = r;
+  play_rate = rate;
   for (protracker_channel &c : channels) c = protracker_channel{};
-  amiga_reset(output_rate);
+  amiga_reset(rate);
   // Periods below 113 play at 113 on the Amiga; the PC trackers play every
   // period the mixer can step at its own speed.
   amiga_set_fastest_period(r == tracker_rules::pc ? 1 : period_top);
@@ -546,10 +548,10 @@ void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer) {
   jump_to(0);
 }
 
-// Samples of a tick at tempo t (32..255): 2.5 / t seconds at 44100 Hz,
-// truncated; 882 at tempo 125. A 15-sample module's timer stands in for
-// the tempo until a tempo command.
-int32_t tick_samples(int32_t t) { return timer_tick ? timer_tick : output_rate * 5 / (2 * t); }
+// Samples of a tick at tempo t (32..255): 2.5 / t seconds at the output
+// rate, truncated; 882 at tempo 125 and 44100 Hz. A 15-sample module's
+// timer stands in for the tempo until a tempo command.
+int32_t tick_samples(int32_t t) { return timer_tick ? timer_tick : play_rate * 5 / (2 * t); }
 
 namespace {
 

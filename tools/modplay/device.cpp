@@ -8,9 +8,9 @@
 
 int (*modplay_open_audio)(SDL_AudioSpec *, SDL_AudioSpec *) = SDL_OpenAudio;
 
-bool open_device(int channels, void (*callback)(void *, Uint8 *, int)) {
+bool open_device(int channels, void (*callback)(void *, Uint8 *, int), int rate) {
   SDL_AudioSpec want{};
-  want.freq = output_rate;
+  want.freq = rate;
   want.format = AUDIO_S16SYS;
   want.channels = uint8_t(channels);
   want.samples = 2048;

@@ -54,7 +54,7 @@ std::string field_text(const uint8_t *p, size_t n) {
 // song (or, with loop or passes still to play, goes on past its end).
 bool tick_started(render_state &st) {
   song_end_state s = songend_tick();
-  const bool too_long = st.played.load() - st.pass_from >= longest_song;
+  const bool too_long = st.played.load() - st.pass_from >= longest_song_at(how_loaded.rate);
   if (s == song_playing && too_long) s = song_repeats;  // a song that never ends: its pass is over
   if (s != song_playing) {
     st.passes++;
@@ -81,12 +81,16 @@ bool load_at(const module_file &m, const reading &how, int start, bool resume) {
   loaded = m.bytes;
   how_loaded = how;
   positions = 0;
-  const reading_setup setup{how.kind, rules_for(m, how.tracker), m.timer_tick, how.separation, how.linear};
+  // A 15-sample module's timer gives its tick in samples at the output rate.
+  const int32_t timer_tick = how.rate == output_rate ? m.timer_tick : st_tick_samples(uint8_t(m.timer), how.rate);
+  const reading_setup setup{how.kind, rules_for(m, how.tracker), m.fifteen ? timer_tick : 0, how.separation,
+                            how.linear, how.rate};
   const made_reading made = make_reading(loaded.data(), loaded.size(), setup);
   replayer = made.player;
   load_failure = made.error;
   loaded_ok = replayer != nullptr;
   if (!loaded_ok) return false;
+  amiga_set_gain(how.gain);
   positions = song_positions(m);
   jump_to(start);
   if (resume)
@@ -176,7 +180,7 @@ song_list find_songs(const module_file &m, const reading &how) {
     songs.first.push_back(first);
     songs.owner[first] = k;
     if (!load_at(m, how, first, false)) break;
-    for (int64_t samples = 0; samples < longest_song;) {
+    for (int64_t samples = 0; samples < longest_song_at(how.rate);) {
       samples += replayer->tick();
       if (songend_tick() != song_playing) break;
       int32_t pos, row;
@@ -198,7 +202,7 @@ bool load_module(const module_file &m, const reading &how, int start) {
   // every row heard before it. The tick at `start` itself is not counted:
   // the fresh copy below plays it.
   if (!load_at(m, how, songs.first[size_t(k)], false)) return false;
-  for (int64_t samples = 0; samples < longest_song;) {
+  for (int64_t samples = 0; samples < longest_song_at(how.rate);) {
     samples += replayer->tick();
     int32_t pos, row;
     replayer->playing_row(pos, row);
@@ -222,7 +226,7 @@ song_length measure_song(const module_file &m, const reading &how, int start) {
     if (pos >= 0 && pos < 128 && len.position_start[pos] < 0) len.position_start[pos] = len.samples;
     len.samples += ticklen;
     len.ticks++;
-    if (len.samples >= longest_song) break;
+    if (len.samples >= longest_song_at(how.rate)) break;
   }
   return len;
 }
@@ -258,7 +262,7 @@ std::string module_info(const module_file &m, const song_length &len, const read
                   how.tracker == tracker_choice::automatic ? m.evidence.why : "--tracker");
     out += line;
   }
-  std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s reading)\n", double(len.samples) / output_rate,
+  std::snprintf(line, sizeof line, "length    %.2f s (%lld ticks, %s reading)\n", double(len.samples) / how.rate,
                 static_cast<long long>(len.ticks), reading_name(how.kind));
   out += line;
   const int songlen = song_positions(m);
@@ -271,7 +275,7 @@ std::string module_info(const module_file &m, const song_length &len, const read
     out += line;
     for (size_t k = 0; k < songs.size(); k++) {
       std::snprintf(line, sizeof line, "  %2zu  %3d  %.2f s\n", k, songs[k].first,
-                    double(songs[k].samples) / output_rate);
+                    double(songs[k].samples) / how.rate);
       out += line;
     }
   }
@@ -329,4 +333,19 @@ bool jump_position(render_state &st, int pos, const song_length &len) {
   st.position = pos;  // until its first tick plays: a second key moves on from it
   st.row = 0;
   return true;
+}
+
+void seek_to(render_state &st, const module_file &m, const reading &how, int64_t target) {
+  target = std::max<int64_t>(target, 0);
+  if (target < st.played.load()) {
+    if (!load_module(m, how, st.start)) return;
+    st.passes = 0;
+    st.pass_from = 0;
+    st.played = 0;
+    st.ticks = 0;
+    st.ended = false;
+  }
+  static int16_t scratch[2 * 4096];  // frames of up to 2 channels, never listened to
+  while (!st.ended && st.played.load() < target)
+    render_some(st, scratch, int(std::min<int64_t>(4096, target - st.played.load())));
 }

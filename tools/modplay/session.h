@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "music/reading.h"  // reading_kind, tracker_rules, output_rate
+#include "sound/amiga_mixer.h"  // gain_one
 
 
 // Which tracker's rules the protracker reading plays a module by
@@ -27,10 +28,16 @@ struct reading {
   bool linear = true;    // linear interpolation; false: nearest
   bool mono = false;     // one output channel: the sum of both sides
   tracker_choice tracker = tracker_choice::automatic;
+  int rate = output_rate;       // Hz of the output, 8000..192000
+  int32_t gain = gain_one;      // 16.16 gain on the mix before clipping
 };
 // Longest song rendered or measured when it never comes back to a played row
 // (a pattern loop left unfinished by a jump): 60 minutes of samples.
 constexpr int64_t longest_song = int64_t(output_rate) * 60 * 60;
+// The same at another output rate.
+constexpr int64_t longest_song_at(int rate) { return int64_t(rate) * 60 * 60; }
+// Output rates the protracker reading plays at, in Hz.
+constexpr int lowest_rate = 8000, highest_rate = 192000;
 
 struct module_file {
   std::string path;
@@ -160,6 +167,15 @@ int render_some(render_state &st, int16_t *out, int count);
 // from the one a jump has just asked for (the arrow keys); call with the
 // device locked. Returns false when that is past the song's order list.
 bool step_position(render_state &st, int by, const song_length &len);
+// Seconds the up and down keys move the playback by.
+constexpr int seek_seconds = 10;
+// Moves the playback of module m, loaded with how, to `target` samples from
+// the start of its render (at least 0): on by mixing the samples between
+// into a scratch buffer (every voice where it would be), back by loading
+// the module again and doing the same from its start. Past the end the
+// song ends. Call with the device locked.
+void seek_to(render_state &st, const module_file &m, const reading &how, int64_t target);
+
 // Moves the playback to order position `pos` (the next tick starts it; the
 // position and row of `st` read `pos` and 0 from now); call with the device
 // locked. Returns false when `pos` is past the song's order list.

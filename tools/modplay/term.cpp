@@ -1,6 +1,7 @@
 #include "tools/modplay/term.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,11 +18,19 @@ volatile sig_atomic_t raw_active;    // raw mode is on and must be undone
 
 constexpr int bar_cells = 20;
 
-std::string clock_text(int64_t samples) {
-  const int64_t s = samples / output_rate;
+std::string clock_text(int64_t samples, int rate) {
+  const int64_t s = samples / rate;
   char t[32];
   std::snprintf(t, sizeof t, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
   return t;
+}
+
+// The name in at most `room` characters: its start and end with "~" between.
+std::string shortened(const std::string &name, size_t room) {
+  if (name.size() <= room) return name;
+  if (room < 3) return name.substr(0, room);
+  const size_t tail = (room - 1) / 2, head = room - 1 - tail;
+  return name.substr(0, head) + "~" + name.substr(name.size() - tail);
 }
 
 void on_signal(int sig) {
@@ -32,15 +41,44 @@ void on_signal(int sig) {
 }  // namespace
 
 std::string format_status(const status_info &s) {
-  char head[64];
-  std::snprintf(head, sizeof head, "  %d/%d row %d  ", s.position, s.positions, s.row);
+  char song[32] = "", row[32];
+  if (s.songs > 1) std::snprintf(song, sizeof song, "song %d/%d  ", s.song, s.songs);
+  std::snprintf(row, sizeof row, " row %d", s.row);
+  const std::string position = std::to_string(s.position) + "/" + std::to_string(s.positions);
   int fill = 0;
   if (s.total > 0) fill = int(std::min<int64_t>(s.elapsed, s.total) * bar_cells / s.total);
   std::string bar(size_t(fill), '#');
   bar.append(size_t(bar_cells - fill), '.');
-  return s.name + head + clock_text(s.elapsed) + " / " + clock_text(s.total) + "  [" + bar + "]" +
-         (s.paused ? " paused" : "");
+  bar = "  [" + bar + "]";
+  const std::string times = clock_text(s.elapsed, s.rate) + " / " + clock_text(s.total, s.rate);
+  const std::string paused = s.paused ? " paused" : "";
+  auto line = [&](const std::string &name, bool with_song, bool with_row, bool with_bar) {
+    return name + "  " + (with_song ? song : "") + position + (with_row ? row : "") + "  " + times +
+           (with_bar ? bar : "") + paused;
+  };
+  if (s.width <= 0) return line(s.name, true, true, true);
+  const size_t room = size_t(std::max(s.width - 1, 1));
+  constexpr size_t shortest_name = 8;
+  // Drop the least needed parts until the line fits with the name at least
+  // shortest_name long (or whole, when shorter).
+  const bool keep[][3] = {{true, true, true}, {true, true, false}, {false, true, false}, {false, false, false}};
+  const size_t least_name = std::min(s.name.size(), shortest_name);
+  for (const auto &k : keep) {
+    const size_t rest = line("", k[0], k[1], k[2]).size();
+    if (rest + least_name <= room) return line(shortened(s.name, room - rest), k[0], k[1], k[2]);
+  }
+  return line(shortened(s.name, least_name), false, false, false).substr(0, room);
 }
+
+int terminal_width() {
+  winsize w{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0) return 0;
+  return w.ws_col;
+}
+
+const char key_help_text[] =
+    "keys: space pause, q or Escape quit, right/left next/previous order position,\n"
+    "      up/down 10 s on/back, n/p next/previous file, >/< next/previous song, h or ? this list\n";
 
 key_action read_key(const char *in, int n, int &used) {
   used = n > 0 ? 1 : 0;
@@ -51,12 +89,27 @@ key_action read_key(const char *in, int n, int &used) {
     case 'q':
     case 'Q':
       return key_quit;
+    case 'n':
+      return key_next_file;
+    case 'p':
+      return key_previous_file;
+    case '>':
+      return key_next_song;
+    case '<':
+      return key_previous_song;
+    case 'h':
+    case '?':
+      return key_help;
     case '\x1b':
       if (n >= 3 && (in[1] == '[' || in[1] == 'O')) {
         used = 3;
-        if (in[2] == 'C') return key_next;
-        if (in[2] == 'D') return key_previous;
-        return key_none;  // another cursor or function key
+        switch (in[2]) {
+          case 'C': return key_next;
+          case 'D': return key_previous;
+          case 'A': return key_forward;
+          case 'B': return key_back;
+          default: return key_none;  // another cursor or function key
+        }
       }
       return key_quit;  // Escape on its own
     default:

@@ -67,8 +67,9 @@ size_t wav_samples(const std::string &path) {
 TEST(ModplayProgram, help_prints_the_usage_and_succeeds) {
   const run_result r = run("--help");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("usage: modplay [options] FILE.mod...", 0), 0u) << r.out;
-  for (const char *option : {"--wav", "--start", "--loop", "--info", "--reading", "--as-demo", "--tracker"})
+  EXPECT_EQ(r.out.rfind("usage: modplay [options] FILE.mod|FOLDER...", 0), 0u) << r.out;
+  for (const char *option : {"--wav", "--start", "--loop", "--info", "--reading", "--as-demo", "--tracker", "--raw",
+                             "--rate", "--gain", "--time", "--repeat", "--subsong", "--playlist", "--shuffle"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -131,7 +132,7 @@ TEST(ModplayProgram, each_bad_file_gets_one_line_and_the_good_ones_still_render)
   const std::vector<std::string> e = lines(r.err);
   ASSERT_EQ(e.size(), 4u) << r.err;
   EXPECT_EQ(e[0].rfind("modplay: " + shortfile + ": not a module", 0), 0u) << e[0];
-  EXPECT_EQ(e[1], "modplay: " + temp_dir() + "/dir.mod: is a directory");
+  EXPECT_EQ(e[1], "modplay: " + temp_dir() + "/dir.mod: a folder with no modules (*.mod, mod.*) in it");
   EXPECT_EQ(e[2], "modplay: " + temp_dir() + "/nothere.mod: No such file or directory");
   EXPECT_EQ(e[3].rfind("modplay: " + truncated + ": truncated", 0), 0u) << e[3];
   EXPECT_EQ(wav_samples(wav), size_t(2 * 64 * row6));  // both good files, one after the other

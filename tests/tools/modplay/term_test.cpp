@@ -43,7 +43,7 @@ TEST(ModplayKeys, keys_map_to_actions_and_take_their_whole_sequence) {
   } cases[] = {
       {" ", key_pause, 1},        {"q", key_quit, 1},         {"Q", key_quit, 1},
       {"\x1b", key_quit, 1},      {"\x1b[C", key_next, 3},    {"\x1b[D", key_previous, 3},
-      {"\x1bOC", key_next, 3},    {"\x1bOD", key_previous, 3}, {"\x1b[A", key_none, 3},
+      {"\x1bOC", key_next, 3},    {"\x1bOD", key_previous, 3}, {"\x1b[H", key_none, 3},
       {"x", key_none, 1},         {"", key_none, 0},          {"\x1b[Cq", key_next, 3},
   };
   for (const auto &c : cases) {
