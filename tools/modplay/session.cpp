@@ -10,6 +10,7 @@
 #include "core/data.h"
 #include "music/loader.h"
 #include "music/songend.h"
+#include "tools/modplay/formats.h"
 
 // ---- State ----------------------------------------------------------------
 namespace {
@@ -23,6 +24,11 @@ module_replayer *replayer;       // the reading's replayer and mixer; null until
 int32_t carry;                   // samples of the tick in progress still to mix
 bool loaded_ok;                  // the last load_module succeeded
 int positions;                   // order positions of its song, 0..128
+// find_songs' last answer, and the module and reading it was for.
+std::vector<uint8_t> last_bytes;
+reading last_how;
+bool last_fifteen;
+song_list last;
 
 // The song's end: the rows played so far forgotten (after loading and jumps).
 void songend_reset() { song_end_restart(moment_of(*replayer)); }
@@ -63,8 +69,14 @@ bool tick_started(render_state &st) {
       return false;
     }
     st.pass_from = st.played.load();
-    if (s == song_stopped) jump_to(st.start);  // after F00: from the start
-    songend_reset();  // the song again, from where it came back to
+    if (s == song_stopped) {  // after F00: from the start
+      jump_to(st.start);
+      songend_reset();
+    } else {  // the song again from the row it came back to, which counts as played
+      const song_moment now = moment_of(*replayer);
+      song_end_restart(now.speed, now.rows_started - 1);
+      songend_tick();
+    }
   }
   st.ticks++;
   int32_t pos, row;
@@ -129,8 +141,19 @@ int song_positions(const module_file &m) {
   return std::min<int>(m.bytes[pt_mod_songlen_at], int(pt_mod_order_size));
 }
 
+// What modplay plays, as a refusal of another format says it.
+const char plays_text[] =
+    "modplay plays ProTracker modules (M.K. and its relatives, 2 to 32 channels) and 15-sample "
+    "Soundtracker modules";
+
 std::string check_module(module_file &m) {
   const size_t size = m.bytes.size();
+  // A ProTracker format id makes it a MOD whatever else it holds.
+  const bool mod_id = size >= pt_mod_header_size && pt_channels_for_id(&m.bytes[pt_mod_id_at]) != 0;
+  const bool fifteen = !mod_id && size >= pt_mod_header_size && *st_module_problem(m.bytes.data(), size) == 0;
+  if (!mod_id && !fifteen) {
+    if (const char *other = other_format(m.bytes.data(), size)) return std::string(other) + "; " + plays_text;
+  }
   if (size < pt_mod_header_size)
     return "not a module: " + std::to_string(size) + " bytes, less than a module header (" +
            std::to_string(pt_mod_header_size) + ")";
@@ -172,6 +195,12 @@ tracker_rules rules_for(const module_file &m, tracker_choice choice) {
 }
 
 song_list find_songs(const module_file &m, const reading &how) {
+  // The last answer again for the same module played the same way: a file
+  // loads several times (checked, measured, played), and a module whose
+  // songs never end takes up to 60 minutes of ticks for each.
+  if (!last.first.empty() && m.bytes == last_bytes && m.fifteen == last_fifteen && how.kind == last_how.kind &&
+      how.tracker == last_how.tracker && how.rate == last_how.rate)
+    return last;
   song_list songs;
   std::fill(std::begin(songs.owner), std::end(songs.owner), -1);
   const int n = song_positions(m);
@@ -189,6 +218,10 @@ song_list find_songs(const module_file &m, const reading &how) {
     }
     while (first < n && songs.owner[first] >= 0) first++;
   }
+  last_bytes = m.bytes;
+  last_how = how;
+  last_fifteen = m.fifteen;
+  last = songs;
   return songs;
 }
 

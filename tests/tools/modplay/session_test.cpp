@@ -107,21 +107,6 @@ TEST_F(Modplay, a_start_inside_a_song_ends_where_that_song_ends) {
   EXPECT_EQ(len.position_start[0], -1);
 }
 
-// Four songs in one order list, one pattern per order position:
-//   song 0: orders 0, 1, then B00 back to 0;
-//   song 1: order 2, stopped by F00 on row 10;
-//   song 2: orders 3, 4, then B03 back to 3;
-//   song 3: order 5, then B01 into song 0's orders 1 and 0, which it has
-//           not played itself: it ends at order 1 again.
-fx::module four_songs() {
-  fx::module m = tiny(6, 6);
-  m.cell(1, 63, 3, 0, 0, 0xB, 0x00);
-  m.cell(2, 10, 3, 0, 0, 0xF, 0x00);
-  m.cell(4, 63, 3, 0, 0, 0xB, 0x03);
-  m.cell(5, 63, 3, 0, 0, 0xB, 0x01);
-  return m;
-}
-
 TEST_F(Modplay, songs_start_at_the_order_positions_no_earlier_song_reaches) {
   const module_file f = file(four_songs());
   for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
@@ -131,11 +116,10 @@ TEST_F(Modplay, songs_start_at_the_order_positions_no_earlier_song_reaches) {
     const int owner[] = {0, 0, 1, 2, 2, 3};
     for (int k = 0; k < 6; k++) EXPECT_EQ(songs.owner[k], owner[k]) << "order " << k;
     const std::vector<song_summary> lengths = measure_songs(f, reading{kind});
-    const int64_t expected[] = {2 * 64 * row6, 11 * row6, 2 * 64 * row6, 3 * 64 * row6};
     ASSERT_EQ(lengths.size(), 4u);
     for (size_t k = 0; k < 4; k++) {
       EXPECT_EQ(lengths[k].first, songs.first[k]);
-      EXPECT_EQ(lengths[k].samples, expected[k]) << "song " << k;
+      EXPECT_EQ(lengths[k].samples, four_songs_rows[k] * row6) << "song " << k;
     }
   }
 }
