@@ -35,6 +35,44 @@ TEST(ModplayStatus, status_line_shows_position_times_and_a_proportional_bar) {
   }
 }
 
+// In a terminal the line stays inside width - 1 columns: the name loses
+// its middle first, then the bar, then the row; never a line that wraps.
+TEST(ModplayStatus, status_line_fits_the_terminal_width) {
+  const std::string name = "abcdefghijklmnopqrstuvwxyz0123456789.mod";  // 40 characters
+  struct {
+    int width;
+    int songs;
+    std::string expected;
+  } cases[] = {
+      {0, 1, name + "  3/12 row 17  1:01 / 2:02  [##########..........]"},
+      {0, 4, name + "  song 2/4  3/12 row 17  1:01 / 2:02  [##########..........]"},
+      {200, 1, name + "  3/12 row 17  1:01 / 2:02  [##########..........]"},
+      {80, 1, "abcdefghijklmn~0123456789.mod  3/12 row 17  1:01 / 2:02  [##########..........]"},
+      {50, 1, "abcdefghijk~3456789.mod  3/12 row 17  1:01 / 2:02"},
+      {60, 4, "abcdefghijk~3456789.mod  song 2/4  3/12 row 17  1:01 / 2:02"},
+      {30, 1, "abcde~.mod  3/12  1:01 / 2:02"},
+      {20, 1, "abcd~mod  3/12  1:0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.width);
+    status_info s;
+    s.name = name;
+    s.position = 3;
+    s.positions = 12;
+    s.row = 17;
+    s.song = 2;
+    s.songs = c.songs;
+    s.elapsed = 44100 * 61;
+    s.total = 44100 * 122;
+    s.width = c.width;
+    const std::string line = format_status(s);
+    EXPECT_EQ(line, c.expected);
+    if (c.width > 0) {
+      EXPECT_LE(line.size(), size_t(c.width - 1));
+    }
+  }
+}
+
 TEST(ModplayKeys, keys_map_to_actions_and_take_their_whole_sequence) {
   struct {
     std::string in;
@@ -45,6 +83,9 @@ TEST(ModplayKeys, keys_map_to_actions_and_take_their_whole_sequence) {
       {"\x1b", key_quit, 1},      {"\x1b[C", key_next, 3},    {"\x1b[D", key_previous, 3},
       {"\x1bOC", key_next, 3},    {"\x1bOD", key_previous, 3}, {"\x1b[H", key_none, 3},
       {"x", key_none, 1},         {"", key_none, 0},          {"\x1b[Cq", key_next, 3},
+      {"\x1b[A", key_forward, 3}, {"\x1b[B", key_back, 3},     {"n", key_next_file, 1},
+      {"p", key_previous_file, 1}, {">", key_next_song, 1},     {"<", key_previous_song, 1},
+      {"h", key_help, 1},         {"?", key_help, 1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
