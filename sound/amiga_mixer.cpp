@@ -322,25 +322,23 @@ void amiga_mix(int16_t *out, int frames, int channels, int count) {
         k++;
       }
     }
-    // The output gain, and mono's half: mono is the mean of the two sides,
-    // so it lies between them and clips only where stereo clips too (the
-    // sum of both sides would reach twice either side's peak). 16.16 gain
-    // times the sum, >> 16 (>> 17 for the mean), rounded down.
-    if (channels == 1 || out_gain != gain_one) {
-      const int shift = channels == 1 ? gain_bits + 1 : gain_bits;
+    // The output gain: 16.16 times the sum, >> 16, rounded down.
+    if (out_gain != gain_one) {
       for (int32_t *acc : {left, right}) {
         if (channels == 1 && acc == right) break;  // mono mixes into left alone
-        for (int k = 0; k < n; k++) acc[k] = int32_t((int64_t(acc[k]) * out_gain) >> shift);
+        for (int k = 0; k < n; k++) acc[k] = int32_t((int64_t(acc[k]) * out_gain) >> gain_bits);
       }
     }
     // Clip to 16 bits and clear the accumulators for the next piece (they
     // start zeroed and are never left holding anything). Mono mixes into
-    // left alone.
+    // left alone, and is half the sum: the mean of the two sides lies
+    // between them, so it clips only where stereo clips too (the sum would
+    // reach twice either side's peak).
     int16_t *o = out + size_t(done) * channels;
     if (channels == 2)
       clip16_stereo_and_clear(left, right, o, n);
     else
-      clip16_and_clear(left, o, n);
+      clip16_half_and_clear(left, o, n);
     done += n;
   }
 }
