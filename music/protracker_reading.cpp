@@ -566,6 +566,7 @@ class protracker_replayer final : public module_replayer {
   }
   uint32_t rows_started() const override { return rows_entered; }
   int32_t speed() const override { return row_speed; }
+  int32_t tempo() const override { return ::tempo; }
   void hold_speed(int32_t s) override { row_speed = s; }
   bool pattern_loop_active() const override {
     for (int ch = 0; ch < song->channels; ch++)
@@ -576,7 +577,7 @@ class protracker_replayer final : public module_replayer {
 };
 
 int32_t protracker_replayer::tick() {
-  int32_t length = tick_samples(tempo);  // protracker: the tempo in force when the tick began
+  int32_t length = tick_samples(::tempo);  // protracker: the tempo in force when the tick began
   if (song->channels == 0) return length;
   counter++;
   if (counter >= row_speed) {
@@ -602,7 +603,7 @@ int32_t protracker_replayer::tick() {
   // the repetitions then move on from the target row, skipping it.
   if (jump_flag) next_position();
   // The PC trackers time a tick by the tempo its own row has just set.
-  if (rules == tracker_rules::pc) length = tick_samples(tempo);
+  if (rules == tracker_rules::pc) length = tick_samples(::tempo);
   return length;
 }
 

@@ -125,6 +125,35 @@ status_info current_status(const module_file &m, const song_length &len, bool pa
   return s;
 }
 
+// Draws the screen over the one drawn before (`drawn` lines, the cursor on
+// its last), fitted to the terminal as it is now; returns the lines drawn.
+int draw_screen(const module_file &m, const song_length &len, const play_options &o, bool paused, bool help,
+                int song, int songs, int drawn) {
+  screen_info s;
+  s.status = current_status(m, len, paused, song, songs, o.rate, true);
+  s.title = m.title;
+  s.format = format_line(m, reading_of(o));
+  s.help = help;
+  const int rows = terminal_rows();
+  if (rows >= 3) {
+    SDL_LockAudio();  // a snapshot of the audio thread's player
+    const playing_view v =
+        view_playing(m.fifteen ? 4 : pt_channels_for_id(&m.bytes[pt_mod_id_at]));
+    SDL_UnlockAudio();
+    s.speed = v.speed;
+    s.tempo = v.tempo;
+    for (int c = 0; c < v.channels; c++)
+      s.channels.push_back({v.ch[c].level, v.ch[c].sample, v.ch[c].sample > 0 ? m.names[v.ch[c].sample] : ""});
+  }
+  const std::vector<std::string> lines = format_screen(s, rows);
+  std::string out = drawn > 1 ? "\x1b[" + std::to_string(drawn - 1) + "A" : "";
+  for (size_t k = 0; k < lines.size(); k++)
+    out += "\r" + lines[k] + (k + 1 < lines.size() ? "\x1b[K\n" : "\x1b[J");  // the last clears what is below
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+  return int(lines.size());
+}
+
 // Plays the song from order position `start` to its end on the open
 // device, or until a key ends it.
 after play(const module_file &m, const song_length &len, const play_options &o, int start, int song, int songs,
@@ -137,9 +166,10 @@ after play(const module_file &m, const song_length &len, const play_options &o, 
   prepare(playing, o, start);
   SDL_UnlockAudio();
   SDL_PauseAudio(0);
-  bool paused = false;
+  bool paused = false, help = false;
   after ending = after::next;
   bool leave = false;
+  int drawn = 0;  // lines of the screen on the terminal, the cursor on the last
   while (!playing.ended && !leave) {
     if (keys) {
       fd_set in;
@@ -188,7 +218,7 @@ after play(const module_file &m, const song_length &len, const play_options &o, 
               break;
             }
             case key_help:
-              if (show) std::printf("\r\x1b[K%s", key_help_text);
+              help = !help;
               break;
             case key_none:
               break;
@@ -198,15 +228,13 @@ after play(const module_file &m, const song_length &len, const play_options &o, 
     } else {
       SDL_Delay(50);
     }
-    if (show) {
-      std::printf("\r%s\x1b[K", format_status(current_status(m, len, paused, song, songs, o.rate, true)).c_str());
-      std::fflush(stdout);
-    }
+    if (show) drawn = draw_screen(m, len, o, paused, help, song, songs, drawn);
   }
   if (ending == after::next) SDL_Delay(100);  // the last block reaches the speaker
   SDL_PauseAudio(1);
-  std::printf("%s%s\n", show ? "\r\x1b[K" : "",
-              format_status(current_status(m, len, false, song, songs, o.rate, show)).c_str());
+  // The screen gives way to one line for the file, as without a terminal.
+  if (show) std::printf("%s\r\x1b[J", drawn > 1 ? ("\x1b[" + std::to_string(drawn - 1) + "A").c_str() : "");
+  std::printf("%s\n", format_status(current_status(m, len, false, song, songs, o.rate, show)).c_str());
   return ending;
 }
 
@@ -294,7 +322,8 @@ after play_file(const play_entry &e, const play_options &o, output &out, int &st
     for (size_t k = 0; k < starts.size(); k++) {
       std::string label = m.path;
       if (o.subsong_given)
-        label += " (song " + std::to_string(c.songs.first_index + int(k)) + " of " + std::to_string(c.songs.songs) + ")";
+        label += " (song " + std::to_string(c.songs.first_index + int(k)) + " of " +
+                 std::to_string(c.songs.songs) + ")";
       if (!render(m, o, starts[k], label, out.render)) {
         std::fprintf(stderr, "modplay: %s: %s\n", o.wav.empty() ? o.raw.c_str() : o.wav.c_str(),
                      out.render.error.c_str());
@@ -418,6 +447,7 @@ int play_files(const play_options &o) {
   if (out.playing_live && !open_device(channels, audio_callback, o.rate)) return 1;
   out.keys = out.playing_live && raw_terminal();
   out.show = out.playing_live && isatty(STDOUT_FILENO);
+  if (out.show) hide_cursor();
   int status = 0;
   // A WAV stream states its length first: every file is read and counted
   // before the first sample is written.

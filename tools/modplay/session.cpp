@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/data.h"
 #include "music/loader.h"
+#include "music/protracker_reading.h"
 #include "music/songend.h"
 #include "tools/modplay/formats.h"
 
@@ -381,4 +383,36 @@ void seek_to(render_state &st, const module_file &m, const reading &how, int64_t
   static int16_t scratch[2 * 4096];  // frames of up to 2 channels, never listened to
   while (!st.ended && st.played.load() < target)
     render_some(st, scratch, int(std::min<int64_t>(4096, target - st.played.load())));
+}
+
+playing_view view_playing(int channels) {
+  playing_view v;
+  if (!loaded_ok) return v;
+  v.speed = replayer->speed();
+  v.tempo = replayer->tempo();
+  if (how_loaded.kind != reading_kind::protracker) return v;
+  v.channels = std::clamp(channels, 0, 32);
+  for (int c = 0; c < v.channels; c++) {
+    const amiga_voice &voice = amiga_voice_state(c);
+    v.ch[c].sample = protracker_channel_state(c).sample;
+    if (!voice.on || voice.silent || voice.playing.data == nullptr) continue;
+    // The bytes the next 50 ms step over (32.32 steps), within the block.
+    const uint64_t at = pos_byte(voice.pos);
+    const uint64_t span = (voice.step * uint64_t(how_loaded.rate / 20)) >> 32;
+    const uint64_t end = std::min<uint64_t>(voice.playing.length, at + span + 1);
+    int peak = 0;
+    for (uint64_t k = at; k < end; k++) peak = std::max(peak, std::abs(int(voice.playing.data[k])));
+    v.ch[c].level = voice.volume * std::min(peak, 128) / 128;
+  }
+  return v;
+}
+
+std::string format_line(const module_file &m, const reading &how) {
+  const uint8_t *id = &m.bytes[pt_mod_id_at];
+  std::string s = m.fifteen ? std::string("15 samples, 4 channels")
+                            : std::string(reinterpret_cast<const char *>(id), pt_mod_id_size) + ", " +
+                                  std::to_string(pt_channels_for_id(id)) + " channels";
+  if (how.kind == reading_kind::demo) return s + ", demo reading";
+  const char *rules[] = {"amiga", "pc", "soundtracker"};
+  return s + ", " + rules[int(rules_for(m, how.tracker))] + " rules";
 }

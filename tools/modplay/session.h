@@ -167,6 +167,26 @@ int render_some(render_state &st, int16_t *out, int count);
 // from the one a jump has just asked for (the arrow keys); call with the
 // device locked. Returns false when that is past the song's order list.
 bool step_position(render_state &st, int by, const song_length &len);
+// What the screen shows of the module playing: its speed and tempo, and
+// for each channel of the protracker reading the sample it plays and how
+// loud: volume (0..64) x the largest byte of the next 50 ms of the sample
+// (0..128) / 128, 0 when silent. Call with the device locked; up to
+// `channels` entries of `ch` (none in the demo reading).
+struct channel_view {
+  int level = 0;   // 0..64
+  int sample = 0;  // 1..31, 0: none
+};
+struct playing_view {
+  int speed = 6, tempo = 125;
+  int channels = 0;  // entries of ch filled
+  channel_view ch[32];
+};
+playing_view view_playing(int channels);
+
+// "M.K., 4 channels, amiga rules" for the screen: the format and how it
+// plays.
+std::string format_line(const module_file &m, const reading &how);
+
 // Seconds the up and down keys move the playback by.
 constexpr int seek_seconds = 10;
 // Moves the playback of module m, loaded with how, to `target` samples from

@@ -15,6 +15,7 @@
 namespace {
 termios saved_mode;                  // stdin's mode before raw_terminal
 volatile sig_atomic_t raw_active;    // raw mode is on and must be undone
+volatile sig_atomic_t cursor_hidden; // the cursor is hidden and must be shown
 
 constexpr int bar_cells = 20;
 
@@ -34,7 +35,7 @@ std::string shortened(const std::string &name, size_t room) {
 }
 
 void on_signal(int sig) {
-  restore_terminal();  // tcsetattr is async-signal-safe
+  restore_terminal();  // tcsetattr and write are async-signal-safe
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -74,6 +75,48 @@ int terminal_width() {
   winsize w{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0) return 0;
   return w.ws_col;
+}
+
+int terminal_rows() {
+  winsize w{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0) return 0;
+  return w.ws_row;
+}
+
+std::vector<std::string> format_screen(const screen_info &s, int rows) {
+  std::vector<std::string> lines{format_status(s.status)};
+  if (rows < 3) return lines;
+  const size_t room = s.status.width > 0 ? size_t(std::max(s.status.width - 1, 1)) : std::string::npos;
+  auto fit = [&](std::string l) { return l.size() > room ? l.substr(0, room) : l; };
+  lines.push_back(fit("\"" + s.title + "\"  " + s.format + "  speed " + std::to_string(s.speed) + " tempo " +
+                      std::to_string(s.tempo)));
+  std::vector<std::string> help;
+  if (s.help) {
+    const std::string keys = key_help_text;
+    for (size_t from = 0, nl; from < keys.size(); from = nl + 1) {
+      nl = keys.find('\n', from);
+      help.push_back(fit(keys.substr(from, nl - from)));
+    }
+  }
+  const size_t most = size_t(rows - 1);
+  constexpr int meter_cells = 16;
+  for (size_t c = 0; c < s.channels.size() && lines.size() + help.size() < most; c++) {
+    const screen_info::channel &ch = s.channels[c];
+    const int cells = std::clamp(ch.level, 0, 64) * meter_cells / 64;
+    char head[48];
+    std::snprintf(head, sizeof head, "%3zu |%s%s|", c + 1, std::string(size_t(cells), '#').c_str(),
+                  std::string(size_t(meter_cells - cells), ' ').c_str());
+    std::string line = head;
+    if (ch.sample > 0) {
+      char sample[16];
+      std::snprintf(sample, sizeof sample, " %2d ", ch.sample);
+      line += sample + ch.name;
+    }
+    lines.push_back(fit(line));
+  }
+  for (const std::string &h : help)
+    if (lines.size() < most) lines.push_back(h);
+  return lines;
 }
 
 const char key_help_text[] =
@@ -130,7 +173,23 @@ bool raw_terminal() {
   return true;
 }
 
+void hide_cursor() {
+  if (!isatty(STDOUT_FILENO)) return;
+  std::fputs("\x1b[?25l", stdout);
+  std::fflush(stdout);
+  cursor_hidden = 1;
+  std::atexit(restore_terminal);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, on_signal);
+}
+
 void restore_terminal() {
+  if (cursor_hidden) {
+    cursor_hidden = 0;
+    const char show[] = "\x1b[?25h";
+    if (write(STDOUT_FILENO, show, sizeof show - 1) < 0) {
+      // nothing more to do: the terminal is gone
+    }
+  }
   if (!raw_active) return;
   raw_active = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct status_info {
   std::string name;     // file name shown
@@ -28,8 +29,31 @@ struct status_info {
 // row are left out, and what remains cut.
 std::string format_status(const status_info &s);
 
-// Columns of the terminal on standard output, 0 when it is not one.
+// The whole screen while playing, for a terminal with room for it.
+struct screen_info {
+  status_info status;   // the first line, as format_status
+  std::string title;    // the module's title
+  std::string format;   // "M.K., 4 channels, amiga rules"
+  int speed = 6, tempo = 125;
+  struct channel {
+    int level = 0;      // 0..64
+    int sample = 0;     // 1..31, 0: none
+    std::string name;   // the sample's name
+  };
+  std::vector<channel> channels;
+  bool help = false;    // the key list below the channels
+};
+
+// The screen's lines, at most `rows` - 1 of them (the cursor's line stays
+// free) and each at most width - 1 columns (status.width): the status
+// line; the title, format, speed and tempo; one level meter a channel
+// ("  1 |##########      | 12 bass drum"), as many as there is room for;
+// the keys when asked. With fewer than 3 rows, the status line alone.
+std::vector<std::string> format_screen(const screen_info &s, int rows);
+
+// Columns and rows of the terminal on standard output, 0 when it is not one.
 int terminal_width();
+int terminal_rows();
 
 enum key_action {
   key_none,
@@ -62,4 +86,8 @@ extern const char key_help_text[];
 // restore_terminal, at exit, and on SIGINT, SIGTERM, SIGHUP and SIGQUIT.
 // Returns false when stdin is not a terminal.
 bool raw_terminal();
+// Hides the cursor of the terminal on standard output while the screen is
+// drawn; restore_terminal shows it again (also at exit and on those
+// signals).
+void hide_cursor();
 void restore_terminal();

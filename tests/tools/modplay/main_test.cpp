@@ -394,8 +394,8 @@ TEST(ModplayOutput, a_wav_to_standard_output_or_a_pipe_is_the_file_render_byte_f
       ASSERT_EQ(reports.size(), c.on_stdout ? 3u : 2u) << r.out << r.err;
       EXPECT_EQ(reports[0].rfind(a + ": ", 0), 0u) << reports[0];
       EXPECT_EQ(reports.back().rfind(b + ": ", 0), 0u) << reports.back();
-      EXPECT_NE(std::find(e.begin(), e.end(), "modplay: " + temp_dir() + "/pipe_missing.mod: No such file or directory"),
-                e.end());
+      const std::string missing = "modplay: " + temp_dir() + "/pipe_missing.mod: No such file or directory";
+      EXPECT_NE(std::find(e.begin(), e.end(), missing), e.end());
     }
   }
 }

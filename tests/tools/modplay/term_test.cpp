@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/modplay/term.h"
 
@@ -70,6 +71,55 @@ TEST(ModplayStatus, status_line_fits_the_terminal_width) {
     if (c.width > 0) {
       EXPECT_LE(line.size(), size_t(c.width - 1));
     }
+  }
+}
+
+// The screen: the status line, the module's line, a meter a channel as
+// rows allow (one row stays free for the cursor), the keys when asked.
+TEST(ModplayStatus, the_screen_fits_the_rows_and_columns_it_has) {
+  screen_info s;
+  s.status.name = "a.mod";
+  s.status.position = 1;
+  s.status.positions = 4;
+  s.status.width = 60;
+  s.title = "tune";
+  s.format = "M.K., 4 channels, amiga rules";
+  s.speed = 3;
+  s.tempo = 111;
+  s.channels = {{64, 1, "bass"}, {32, 2, "snare"}, {0, 0, ""}, {3, 31, "twenty-two characters!"}};
+  const std::string status = "a.mod  1/4 row 0  0:00 / 0:00  [....................]";
+  const std::string module = "\"tune\"  M.K., 4 channels, amiga rules  speed 3 tempo 111";
+  const std::string meters[] = {
+      "  1 |################|  1 bass",     // level 64: 16 cells
+      "  2 |########        |  2 snare",    // 32: 8
+      "  3 |                |",             // no sample yet
+      "  4 |                | 31 twenty-two characters!",  // 3 x 16 / 64 rounds down to 0
+  };
+  const std::string keys[] = {
+      "keys: space pause, q or Escape quit, right/left next/previous order position,",
+      "      up/down 10 s on/back, n/p next/previous file, >/< next/previous song, h or ? this list"};
+  struct {
+    int rows, width;
+    bool help;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {0, 60, false, {status}},  // not a terminal's rows: the status line alone
+      {2, 60, false, {status}},
+      {3, 60, false, {status, module}},
+      {5, 60, false, {status, module, meters[0], meters[1]}},
+      {24, 60, false, {status, module, meters[0], meters[1], meters[2], meters[3]}},
+      {24, 40, false,
+       {"a.mod  1/4 row 0  0:00 / 0:00", module.substr(0, 39), meters[0], meters[1], meters[2],
+        meters[3].substr(0, 39)}},
+      {24, 200, true,
+       {status, module, meters[0], meters[1], meters[2], meters[3], keys[0], keys[1]}},
+      {5, 200, true, {status, module, keys[0], keys[1]}},  // the keys before the meters
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.width << " columns" << (c.help ? ", keys" : ""));
+    s.status.width = c.width;
+    s.help = c.help;
+    EXPECT_EQ(format_screen(s, c.rows), c.expected);
   }
 }
 
