@@ -36,6 +36,14 @@ void song_end_resume(int32_t speed, uint32_t rows_started) {
   last_serial = rows_started;
 }
 
+song_end_rows song_end_rows_played() {
+  song_end_rows r;
+  std::memcpy(r.played, played, sizeof played);
+  return r;
+}
+
+void song_end_set_rows(const song_end_rows &rows) { std::memcpy(played, rows.played, sizeof played); }
+
 song_end_verdict song_end_step(const song_moment &now) {
   song_end_verdict v;
   v.speed = now.speed;

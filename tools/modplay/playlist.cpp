@@ -31,6 +31,9 @@ render_state playing;  // the module the device plays; the callback's only data
 
 int device_channels = 1;  // of the open device: 2 for the protracker reading in stereo
 
+// Where the line about each render goes: stdout, unless the render goes there.
+FILE *report_to = stdout;
+
 void audio_callback(void *, Uint8 *stream, int len) {
   int16_t *out = reinterpret_cast<int16_t *>(stream);
   const int n = len / (2 * device_channels);  // frames
@@ -48,9 +51,6 @@ std::string base_name(const std::string &path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// Where the report lines go: stdout, unless the render goes there.
-FILE *report_to = stdout;
 
 // A render or a play of one song from order position `start`, as the
 // command line asks: its passes and its time limit.

@@ -196,6 +196,27 @@ tracker_rules rules_for(const module_file &m, tracker_choice choice) {
   return m.evidence.rules;
 }
 
+namespace {
+// Runs the loaded module from its next tick without mixing, judging the song's
+// end as playing does, and returns the samples of the song: up to its end,
+// longest_song, or (stop_at >= 0) its first tick at order position stop_at,
+// which it leaves uncounted. Marks in `owner` the order positions it plays
+// that have none yet as song k's.
+int64_t scan_song(int stop_at, int *owner = nullptr, int k = 0) {
+  int64_t samples = 0;
+  while (samples < longest_song_at(how_loaded.rate)) {
+    const int32_t t = replayer->tick();
+    int32_t pos, row;
+    replayer->playing_row(pos, row);
+    if (pos == stop_at) break;
+    if (songend_tick() != song_playing) break;
+    if (owner && pos >= 0 && pos < 128 && owner[pos] < 0) owner[pos] = k;
+    samples += t;
+  }
+  return samples;
+}
+}  // namespace
+
 song_list find_songs(const module_file &m, const reading &how) {
   // The last answer again for the same module played the same way: a file
   // loads several times (checked, measured, played), and a module whose
@@ -210,14 +231,13 @@ song_list find_songs(const module_file &m, const reading &how) {
     const int k = int(songs.first.size());
     songs.first.push_back(first);
     songs.owner[first] = k;
-    if (!load_at(m, how, first, false)) break;
-    for (int64_t samples = 0; samples < longest_song_at(how.rate);) {
-      samples += replayer->tick();
-      if (songend_tick() != song_playing) break;
-      int32_t pos, row;
-      replayer->playing_row(pos, row);
-      if (pos >= 0 && pos < 128 && songs.owner[pos] < 0) songs.owner[pos] = k;
+    // Each song keeps the rows of the songs before it as played.
+    if (!load_at(m, how, first, k > 0)) {
+      songs.first.pop_back();
+      break;
     }
+    songs.before.push_back(song_end_rows_played());
+    songs.samples.push_back(scan_song(-1, songs.owner, k));
     while (first < n && songs.owner[first] >= 0) first++;
   }
   last_bytes = m.bytes;
@@ -231,18 +251,17 @@ bool load_module(const module_file &m, const reading &how, int start) {
   if (start == 0) return load_at(m, how, 0, false);  // the song from order 0: nothing before it
   const song_list songs = find_songs(m, how);
   const int k = start < 128 ? songs.owner[start] : -1;
-  if (k < 0 || songs.first[size_t(k)] == start) return load_at(m, how, start, false);
-  // Play the song that first reaches `start` from its beginning, without
-  // mixing, up to its first tick there: the song-end check then knows
-  // every row heard before it. The tick at `start` itself is not counted:
-  // the fresh copy below plays it.
-  if (!load_at(m, how, songs.first[size_t(k)], false)) return false;
-  for (int64_t samples = 0; samples < longest_song_at(how.rate);) {
-    samples += replayer->tick();
-    int32_t pos, row;
-    replayer->playing_row(pos, row);
-    if (pos == start) break;
-    if (songend_tick() != song_playing) break;
+  if (k < 0 || size_t(k) >= songs.first.size()) return load_at(m, how, start, false);
+  // The rows the songs before song k play, and song k itself up to its
+  // first tick at `start` (played without mixing), count as played; the
+  // fresh copy below plays that tick.
+  const int first = songs.first[size_t(k)];
+  if (first != start) {
+    if (!load_at(m, how, first, true)) return false;
+    song_end_set_rows(songs.before[size_t(k)]);
+    scan_song(start);
+  } else {
+    song_end_set_rows(songs.before[size_t(k)]);
   }
   return load_at(m, how, start, true);
 }
@@ -267,8 +286,9 @@ song_length measure_song(const module_file &m, const reading &how, int start) {
 }
 
 std::vector<song_summary> measure_songs(const module_file &m, const reading &how) {
+  const song_list songs = find_songs(m, how);
   std::vector<song_summary> out;
-  for (int first : find_songs(m, how).first) out.push_back({first, measure_song(m, how, first).samples});
+  for (size_t k = 0; k < songs.first.size(); k++) out.push_back({songs.first[k], songs.samples[k]});
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "music/reading.h"  // reading_kind, tracker_rules, output_rate
+#include "music/songend.h"  // song_end_rows
 #include "sound/amiga_mixer.h"  // gain_one
 
 
@@ -71,23 +72,24 @@ int song_positions(const module_file &m);
 
 // The songs of a module's order list. Song 0 starts at order position 0;
 // every later song starts at the lowest order position that no earlier song
-// reaches (plays a row of). A song plays on until it comes back to a row it
-// has played itself (or stops at F00): a Bxx jump into the order positions
-// of another song plays them as part of this one, and ends it only when it
-// reaches a row it played before.
+// reaches (plays a row of). A song plays on until it comes to a row already
+// played, by itself or by a song before it (or stops at F00): a Bxx jump
+// into an earlier song's rows ends it there, as general players end it.
 struct song_list {
-  std::vector<int> first;  // order position each song starts at, ascending
-  int owner[128];          // the first song that reaches each order position, -1 none
+  std::vector<int> first;         // order position each song starts at, ascending
+  std::vector<int64_t> samples;   // each song's length
+  std::vector<song_end_rows> before;  // the rows the songs before each one play
+  int owner[128];                 // the first song that reaches each order position, -1 none
 };
 song_list find_songs(const module_file &m, const reading &how);
 
 // Makes the chosen reading of a copy of m.bytes (make_reading, music/reading.h:
 // the mixer and the replayer reset, any hooks it needs installed), then
 // places the player so that its next tick starts order position start. A
-// start that is not the first order position of a song (find_songs) plays
-// as part of the song that first reaches it: its end comes where that song
-// would end, never in a song already heard (the rows that song plays before
-// it count as played). The copy lives until the next load. Returns false
+// start plays as part of the song that first reaches it (find_songs): its
+// end comes where that song would end, never in a song already heard (the
+// rows of the songs before it, and of that song before `start`, count as
+// played). The copy lives until the next load. Returns false
 // when the loader rejects the bytes (load_error says why); render_some then
 // mixes nothing and measure_song gives a length of 0.
 [[nodiscard]] bool load_module(const module_file &m, const reading &how, int start);

@@ -579,7 +579,7 @@ TEST(ModplaySongs, info_lists_every_song_with_its_length) {
                        "   0    0  15.36 s\n"
                        "   1    2  1.32 s\n"
                        "   2    3  15.36 s\n"
-                       "   3    5  23.04 s\n"),
+                       "   3    5  7.68 s\n"),
             std::string::npos)
       << r.out;
 }

@@ -134,8 +134,9 @@ TEST_F(Modplay, a_start_ends_with_the_song_that_first_reaches_it) {
       {0, 2 * 64 * row6, "song 0 whole"},
       {1, 64 * row6, "order 1 of song 0, then B00 into song 0's order 0"},
       {2, 11 * row6, "song 1, to its F00"},
+      {3, 2 * 64 * row6, "song 2 whole, after the rows of songs 0 and 1"},
       {4, 64 * row6, "order 4 of song 2, then B03 into song 2's order 3"},
-      {5, 3 * 64 * row6, "song 3, through song 0's orders it has not played"},
+      {5, 64 * row6, "song 3, whose B01 leads into song 0's rows"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
