@@ -215,9 +215,10 @@ int64_t scan_song(int stop_at, int *owner = nullptr, int k = 0) {
   }
   return samples;
 }
-}  // namespace
 
-song_list find_songs(const module_file &m, const reading &how) {
+// The songs of find_songs, or (until >= 0) only those up to the one that
+// reaches order position `until`.
+song_list songs_up_to(const module_file &m, const reading &how, int until) {
   // The last answer again for the same module played the same way: a file
   // loads several times (checked, measured, played), and a module whose
   // songs never end takes up to 60 minutes of ticks for each.
@@ -238,6 +239,7 @@ song_list find_songs(const module_file &m, const reading &how) {
     }
     songs.before.push_back(song_end_rows_played());
     songs.samples.push_back(scan_song(-1, songs.owner, k));
+    if (until >= 0 && until < 128 && songs.owner[until] >= 0) return songs;  // enough for a start there
     while (first < n && songs.owner[first] >= 0) first++;
   }
   last_bytes = m.bytes;
@@ -246,10 +248,13 @@ song_list find_songs(const module_file &m, const reading &how) {
   last = songs;
   return songs;
 }
+}  // namespace
+
+song_list find_songs(const module_file &m, const reading &how) { return songs_up_to(m, how, -1); }
 
 bool load_module(const module_file &m, const reading &how, int start) {
   if (start == 0) return load_at(m, how, 0, false);  // the song from order 0: nothing before it
-  const song_list songs = find_songs(m, how);
+  const song_list songs = songs_up_to(m, how, start);
   const int k = start < 128 ? songs.owner[start] : -1;
   if (k < 0 || size_t(k) >= songs.first.size()) return load_at(m, how, start, false);
   // The rows the songs before song k play, and song k itself up to its
