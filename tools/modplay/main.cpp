@@ -75,7 +75,7 @@ const char usage_text[] =
     "played (no pattern loop running), or after a row that sets speed 0; a song\n"
     "that never ends (loops that never finish) stops after 60 minutes, and --info\n"
     "gives that as its length. Each order position that no earlier song reaches\n"
-    "starts a song of its own.\n"
+    "starts a song of its own, which ends at a row an earlier song played.\n"
     "A FILE is read up to 7209982 bytes (the largest module and 1 MiB more); a\n"
     "larger file, device or pipe is refused, and so is a pipe silent for 10 s.\n"
     "A file that cannot be played gets one line on stderr; the others still play,\n"
