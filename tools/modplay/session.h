@@ -27,7 +27,7 @@ struct reading {
   reading_kind kind = reading_kind::protracker;
   int separation = default_separation;  // stereo separation in percent, 0 mono .. 100 hard
   bool linear = true;    // linear interpolation; false: nearest
-  bool mono = false;     // one output channel: the sum of both sides
+  bool mono = false;     // one output channel: the mean of both sides
   tracker_choice tracker = tracker_choice::automatic;
   int rate = output_rate;       // Hz of the output, 8000..192000
   int32_t gain = gain_one;      // 16.16 gain on the mix before clipping
