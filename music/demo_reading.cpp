@@ -19,6 +19,7 @@ class demo_adapter final : public module_replayer {
   void playing_row(int32_t &pos, int32_t &row) const override { pt_playing_row(pos, row); }
   uint32_t rows_started() const override { return pt_rows_started(); }
   int32_t speed() const override { return pt_vbtempo; }
+  int32_t tempo() const override { return 125; }  // its ticks last 882 samples whatever Fxx says
   void hold_speed(int32_t s) override { pt_vbtempo = s; }
   bool pattern_loop_active() const override { return pt_pattern_loop_active(); }
   void jump(int32_t pos) override { pt_jump(pos); }

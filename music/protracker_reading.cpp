@@ -18,12 +18,13 @@ namespace {
 const parsed_module no_module;           // nothing to play (channels 0)
 const parsed_module *song = &no_module;  // the module protracker_init was given
 protracker_channel channels[32];
-int32_t songpos;        // order position of the next row to start
-int32_t pattpos;        // row 0..63 of the next row to start
-int32_t counter;        // tick within the row, 0 = first
-int32_t row_speed = 6;  // ticks per row; 0 after F00 (the song stops)
-int32_t tempo = 125;    // Fxx >= 32: a tick lasts 110250 / tempo samples
-int32_t timer_tick;     // samples of a tick a 15-sample module's timer sets; 0: by the tempo
+int32_t songpos;                  // order position of the next row to start
+int32_t pattpos;                  // row 0..63 of the next row to start
+int32_t counter;                  // tick within the row, 0 = first
+int32_t row_speed = 6;            // ticks per row; 0 after F00 (the song stops)
+int32_t tempo = 125;              // Fxx >= 32: a tick lasts 110250 / tempo samples
+int32_t timer_tick;               // samples of a tick a 15-sample module's timer sets; 0: by the tempo
+int32_t play_rate = output_rate;  // Hz of the output the ticks are counted in
 tracker_rules rules = tracker_rules::amiga;
 int32_t break_row;                         // Dxx / E6x: row the next position (or the loop) starts at
 bool break_flag;                           // E6x: go to break_row within the pattern
@@ -529,11 +530,12 @@ void jump_to(int32_t pos) {
 }
 }  // namespace
 
-void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer) {
+void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer, int32_t rate) {
   song = &m;
   rules = r;
+  play_rate = rate;
   for (protracker_channel &c : channels) c = protracker_channel{};
-  amiga_reset(output_rate);
+  amiga_reset(rate);
   // Periods below 113 play at 113 on the Amiga; the PC trackers play every
   // period the mixer can step at its own speed.
   amiga_set_fastest_period(r == tracker_rules::pc ? 1 : period_top);
@@ -546,10 +548,10 @@ void protracker_init(const parsed_module &m, tracker_rules r, int32_t timer) {
   jump_to(0);
 }
 
-// Samples of a tick at tempo t (32..255): 2.5 / t seconds at 44100 Hz,
-// truncated; 882 at tempo 125. A 15-sample module's timer stands in for
-// the tempo until a tempo command.
-int32_t tick_samples(int32_t t) { return timer_tick ? timer_tick : output_rate * 5 / (2 * t); }
+// Samples of a tick at tempo t (32..255): 2.5 / t seconds at the output
+// rate, truncated; 882 at tempo 125 and 44100 Hz. A 15-sample module's
+// timer stands in for the tempo until a tempo command.
+int32_t tick_samples(int32_t t) { return timer_tick ? timer_tick : play_rate * 5 / (2 * t); }
 
 namespace {
 
@@ -566,6 +568,7 @@ class protracker_replayer final : public module_replayer {
   }
   uint32_t rows_started() const override { return rows_entered; }
   int32_t speed() const override { return row_speed; }
+  int32_t tempo() const override { return ::tempo; }
   void hold_speed(int32_t s) override { row_speed = s; }
   bool pattern_loop_active() const override {
     for (int ch = 0; ch < song->channels; ch++)
@@ -576,7 +579,7 @@ class protracker_replayer final : public module_replayer {
 };
 
 int32_t protracker_replayer::tick() {
-  int32_t length = tick_samples(tempo);  // protracker: the tempo in force when the tick began
+  int32_t length = tick_samples(::tempo);  // protracker: the tempo in force when the tick began
   if (song->channels == 0) return length;
   counter++;
   if (counter >= row_speed) {
@@ -602,7 +605,7 @@ int32_t protracker_replayer::tick() {
   // the repetitions then move on from the target row, skipping it.
   if (jump_flag) next_position();
   // The PC trackers time a tick by the tempo its own row has just set.
-  if (rules == tracker_rules::pc) length = tick_samples(tempo);
+  if (rules == tracker_rules::pc) length = tick_samples(::tempo);
   return length;
 }
 

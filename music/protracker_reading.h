@@ -18,6 +18,8 @@
 #pragma once
 #include <cstdint>
 
+#include "sound/mixing.h"  // output_rate
+
 struct parsed_module;
 
 // One channel's state. Sample bytes are pointers into the module's bytes.
@@ -73,13 +75,15 @@ struct rules_evidence {
 rules_evidence tracker_rules_of(const uint8_t *id, const parsed_module &m);
 
 // Resets the player for module m (order position 0 next; m must stay put
-// while it plays) and all voices of the mixer, to play it by rules at tempo
-// 125; timer_tick, when not 0, is the length of a tick in output samples
-// that a 15-sample module's timer sets instead, until a tempo command.
+// while it plays) and all voices of the mixer (output at `rate` Hz), to play
+// it by rules at tempo 125; timer_tick, when not 0, is the length of a tick
+// in output samples that a 15-sample module's timer sets instead, until a
+// tempo command.
 void protracker_init(const parsed_module &m, tracker_rules rules = tracker_rules::amiga,
-                     int32_t timer_tick = 0);
-// The player on the module protracker_init was given: a tick lasts 110250 /
-// tempo output samples at 44100 Hz (integer division; 882 at tempo 125),
+                     int32_t timer_tick = 0, int32_t rate = output_rate);
+// The player on the module protracker_init was given: a tick lasts rate x
+// 5 / (2 x tempo) output samples (integer division; 110250 / tempo at
+// 44100 Hz, 882 at tempo 125),
 // the tempo in force when the tick began (by the PC trackers' rules, when
 // it ended); the stereo mixer's amiga_mix mixes it over the module's
 // channels.

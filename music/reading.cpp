@@ -32,7 +32,7 @@ made_reading make_reading(uint8_t *module, size_t size, const reading_setup &how
   // demo's loader, hooks and mixer take no part.
   const char *error = parse_module(module, size, parsed);
   if (*error != 0) return {nullptr, error};
-  protracker_init(parsed, how.rules, how.timer_tick);  // every voice off
+  protracker_init(parsed, how.rules, how.timer_tick, how.rate);  // every voice off
   amiga_set_layout(how.separation, how.linear);
   return {&protracker_reading(), ""};
 }

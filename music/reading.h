@@ -38,6 +38,7 @@ struct reading_setup {
   int32_t timer_tick = 0;               // samples of a tick a 15-sample module's timer sets; 0: by the tempo
   int separation = default_separation;  // percent, 0..100
   bool linear = true;                   // linear interpolation; false: nearest
+  int32_t rate = output_rate;           // Hz of the output (the demo reading: always output_rate)
 };
 
 struct made_reading {

@@ -28,6 +28,8 @@ class module_replayer {
   virtual uint32_t rows_started() const = 0;
   // Ticks per row; 0 after F00.
   virtual int32_t speed() const = 0;
+  // The tempo the ticks last by (a tick is 2.5 / tempo seconds), 32..255.
+  virtual int32_t tempo() const = 0;
   // Plays on at speed s (1..31): the song-end check keeps a row that set
   // speed 0 at the speed before it.
   virtual void hold_speed(int32_t s) = 0;

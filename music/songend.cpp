@@ -26,11 +26,23 @@ song_moment moment_of(const module_replayer &r) {
 
 void song_end_restart(int32_t speed, uint32_t rows_started) {
   std::memset(played, 0, sizeof played);
+  song_end_resume(speed, rows_started);
+}
+
+void song_end_resume(int32_t speed, uint32_t rows_started) {
   last_speed = speed > 0 ? speed : 6;
   loop_before = false;
   stopping = false;
   last_serial = rows_started;
 }
+
+song_end_rows song_end_rows_played() {
+  song_end_rows r;
+  std::memcpy(r.played, played, sizeof played);
+  return r;
+}
+
+void song_end_set_rows(const song_end_rows &rows) { std::memcpy(played, rows.played, sizeof played); }
 
 song_end_verdict song_end_step(const song_moment &now) {
   song_end_verdict v;

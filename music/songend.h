@@ -38,5 +38,19 @@ song_moment moment_of(const module_replayer &r);
 // replayer stands at `speed` and has entered `rows_started` rows.
 void song_end_restart(int32_t speed, uint32_t rows_started);
 inline void song_end_restart(const song_moment &m) { song_end_restart(m.speed, m.rows_started); }
+// As song_end_restart, but the rows played so far stay played: a song
+// entered part-way (at an order position it reaches later) ends where it
+// would have ended had it been played from its start.
+void song_end_resume(int32_t speed, uint32_t rows_started);
+inline void song_end_resume(const song_moment &m) { song_end_resume(m.speed, m.rows_started); }
+// The rows played so far (order position x row), to be given back later:
+// a tool that plays several songs of one order list starts each with the
+// rows of the songs before it.
+struct song_end_rows {
+  bool played[128][64];
+};
+song_end_rows song_end_rows_played();
+// Takes `rows` as the rows played; the rest of the check's state stays.
+void song_end_set_rows(const song_end_rows &rows);
 // Looks at the tick the replayer has just run.
 song_end_verdict song_end_step(const song_moment &now);

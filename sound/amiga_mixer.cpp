@@ -14,11 +14,12 @@
 // ---- State ----------------------------------------------------------------
 namespace {
 amiga_voice voices[amiga_voices];
-int out_rate = output_rate;  // Hz
-int separation = 100;        // percent: 0 mono, 100 hard left and right
-bool linear = false;         // linear interpolation, else nearest
-bool vector_passes = true;   // the SSE2 passes where built (off: the plain loops)
-int fastest_period = 113;    // Amiga period; shorter ones play at it
+int out_rate = output_rate;   // Hz
+int separation = 100;         // percent: 0 mono, 100 hard left and right
+bool linear = false;          // linear interpolation, else nearest
+bool vector_passes = true;    // the SSE2 passes where built (off: the plain loops)
+int fastest_period = 113;     // Amiga period; shorter ones play at it
+int32_t out_gain = gain_one;  // 16.16 gain on the sums before clipping (gain_one: as they are)
 
 // Left side of the Amiga's layout: channels 1 and 4 of every four.
 bool on_left(int v) { return (v & 3) == 0 || (v & 3) == 3; }
@@ -51,6 +52,8 @@ void amiga_reset(int rate) {
   out_rate = rate;
   for (amiga_voice &v : voices) v = amiga_voice{};
 }
+
+void amiga_set_gain(int32_t gain) { out_gain = std::max<int32_t>(gain, 0); }
 
 void amiga_set_layout(int sep, bool lin) {
   separation = std::clamp(sep, 0, 100);
@@ -320,14 +323,23 @@ void amiga_mix(int16_t *out, int frames, int channels, int count) {
         k++;
       }
     }
+    // The output gain: 16.16 times the sum, >> 16, rounded down.
+    if (out_gain != gain_one) {
+      for (int32_t *acc : {left, right}) {
+        if (channels == 1 && acc == right) break;  // mono mixes into left alone
+        for (int k = 0; k < n; k++) acc[k] = int32_t((int64_t(acc[k]) * out_gain) >> gain_bits);
+      }
+    }
     // Clip to 16 bits and clear the accumulators for the next piece (they
     // start zeroed and are never left holding anything). Mono mixes into
-    // left alone.
+    // left alone, and is half the sum: the mean of the two sides lies
+    // between them, so it clips only where stereo clips too (the sum would
+    // reach twice either side's peak).
     int16_t *o = out + size_t(done) * channels;
     if (channels == 2)
       clip16_stereo_and_clear(left, right, o, n);
     else
-      clip16_and_clear(left, o, n);
+      clip16_half_and_clear(left, o, n);
     done += n;
   }
 }
@@ -338,6 +350,7 @@ void amiga_set_vector_passes(bool on) { vector_passes = on; }
 
 void amiga_reset_all() {
   amiga_reset(output_rate);
+  amiga_set_gain(gain_one);
   amiga_set_layout(100, false);
   amiga_set_fastest_period(113);
   vector_passes = true;

@@ -57,14 +57,22 @@ void amiga_set_period(int v, int period);
 void amiga_set_fastest_period(int period);
 void amiga_set_volume(int v, int volume);
 
+// Output gain in 16.16 fixed point on the mixed sums before they are
+// clipped: gain_one leaves them as they are (the default; amiga_reset keeps
+// it).
+constexpr int gain_bits = 16;
+constexpr int32_t gain_one = 1 << gain_bits;
+void amiga_set_gain(int32_t gain);
+
 // Mixes `frames` output frames of the first `voices` voices into `out`:
-// signed 16-bit, interleaved left/right when `channels` is 2, mono (the sum
-// of both sides) when 1. Clipped, not wrapped.
+// signed 16-bit, interleaved left/right when `channels` is 2, mono (the
+// mean of both sides, which never lies further from 0 than the louder of
+// them) when 1; times the output gain. Clipped, not wrapped.
 void amiga_mix(int16_t *out, int frames, int channels, int voices);
 
 const amiga_voice &amiga_voice_state(int v);  // tests
-// Program-start state: all voices off, output at 44100 Hz, separation 100,
-// nearest interpolation, fastest period 113, the vector passes on (tests).
+// Program-start state: all voices off, output at 44100 Hz, gain_one,
+// separation 100, nearest interpolation, fastest period 113, the vector passes on (tests).
 void amiga_reset_all();
 // Tests: false runs the plain loops that builds without SSE2 use; the output
 // is the same either way.

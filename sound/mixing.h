@@ -65,6 +65,8 @@ inline int32_t voice_gain(uint32_t volume, uint32_t main) {
 // is cleared too (for the next run).
 void clip16(const int32_t *acc, int16_t *out, int count);
 void clip16_and_clear(int32_t *acc, int16_t *out, int count);
+// The same for half of each sum, rounded down (acc[k] >> 1, arithmetic).
+void clip16_half_and_clear(int32_t *acc, int16_t *out, int count);
 // Interleaved stereo: out[2k] = left[k] and out[2k + 1] = right[k] for k in
 // 0..count-1, clipped to -32768..32767; both accumulators cleared.
 void clip16_stereo_and_clear(int32_t *left, int32_t *right, int16_t *out, int count);

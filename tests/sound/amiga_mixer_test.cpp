@@ -20,6 +20,7 @@ int period_for(double bytes_per_sample) { return int(paula / (bytes_per_sample *
 struct AmigaMixer : ::testing::Test {
   void TearDown() override {
     amiga_set_vector_passes(true);
+    amiga_set_gain(gain_one);
     amiga_set_layout(100, false);
     amiga_reset(rate);
   }
@@ -39,14 +40,14 @@ struct level_case {
 // (100 + separation) / 200 of it, the other side the rest.
 TEST_F(AmigaMixer, a_constant_voice_sounds_at_its_gain_on_each_side) {
   const level_case cases[] = {
-      {100, false, 2, 0, 64, 12900, 0},     // hard left
-      {100, false, 2, 1, 64, 0, 12900},     // hard right
-      {100, true, 2, 3, 64, 12900, 0},      // channel 4 is on the left
-      {100, false, 2, 2, 32, 0, 6400},      // half volume
-      {0, false, 2, 0, 64, 6400, 6500},     // mono: 64 own, 65 other
-      {70, true, 2, 1, 64, 2000, 10900},    // 129 x 170 / 200 = 109 own, 20 other
-      {70, false, 1, 0, 64, 12900, 12900},  // mono output: both sides summed
-      {70, true, 1, 2, 64, 12900, 12900},  {100, false, 2, 0, 0, 0, 0},  // volume 0 is silent
+      {100, false, 2, 0, 64, 12900, 0},                                // hard left
+      {100, false, 2, 1, 64, 0, 12900},                                // hard right
+      {100, true, 2, 3, 64, 12900, 0},                                 // channel 4 is on the left
+      {100, false, 2, 2, 32, 0, 6400},                                 // half volume
+      {0, false, 2, 0, 64, 6400, 6500},                                // mono: 64 own, 65 other
+      {70, true, 2, 1, 64, 2000, 10900},                               // 129 x 170 / 200 = 109 own, 20 other
+      {70, false, 1, 0, 64, 6450, 6450},                               // mono output: the mean of both sides
+      {70, true, 1, 2, 64, 6450, 6450},  {100, false, 2, 0, 0, 0, 0},  // volume 0 is silent
   };
   static std::vector<int8_t> flat(4000, 100);
   for (const level_case &c : cases) {
@@ -220,9 +221,9 @@ TEST_F(AmigaMixer, vector_passes_equal_the_plain_loops) {
   }
 }
 
-// Mono output is the sum of the two sides of the stereo output (quiet
-// voices, so that nothing clips).
-TEST_F(AmigaMixer, mono_is_the_sum_of_both_sides) {
+// Mono output is the mean of the two sides of the stereo output, rounded
+// down (quiet voices, so that nothing clips).
+TEST_F(AmigaMixer, mono_is_the_mean_of_both_sides) {
   std::mt19937 rng(99);
   for (int round = 0; round < 10; round++) {
     scene s = random_scene(rng, 4);
@@ -233,7 +234,68 @@ TEST_F(AmigaMixer, mono_is_the_sum_of_both_sides) {
       const std::vector<int16_t> mono = mix_scene(s, 70, linear, 1, true, pieces);
       ASSERT_EQ(stereo.size(), 2 * mono.size());
       for (size_t k = 0; k < mono.size(); k++)
-        ASSERT_EQ(mono[k], stereo[2 * k] + stereo[2 * k + 1]) << "round " << round << " sample " << k;
+        ASSERT_EQ(mono[k], (stereo[2 * k] + stereo[2 * k + 1]) >> 1) << "round " << round << " sample " << k;
+    }
+  }
+}
+
+// Four voices at full volume holding 127: each side gets 2 x 129 x 127 =
+// 32766 whatever the separation (every voice's gain split between the
+// sides), just inside 16 bits; mono, their mean, is the same and does not
+// clip (the sum of the sides would be 65532).
+TEST_F(AmigaMixer, mono_clips_only_where_stereo_does) {
+  static std::vector<int8_t> loud(4000, 127);
+  for (int separation : {0, 70, 100}) {
+    for (bool linear : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "separation " << separation << (linear ? " linear" : " nearest"));
+      int16_t stereo[2 * 64], mono[64];
+      for (int channels : {2, 1}) {
+        amiga_reset(rate);
+        amiga_set_layout(separation, linear);
+        for (int v = 0; v < 4; v++) {
+          amiga_start(v, {loud.data(), uint32_t(loud.size())});
+          amiga_set_period(v, period_for(0.5));
+          amiga_set_volume(v, 64);
+        }
+        amiga_mix(channels == 2 ? stereo : mono, 64, channels, 4);
+      }
+      for (int k = 0; k < 64; k++) {
+        ASSERT_EQ(stereo[2 * k], 32766);
+        ASSERT_EQ(stereo[2 * k + 1], 32766);
+        ASSERT_EQ(mono[k], 32766);
+      }
+    }
+  }
+}
+
+// The output gain scales the sums before they are clipped: half and double
+// of a voice holding 50 at volume 64, hard left: 129 x 50 = 6450.
+TEST_F(AmigaMixer, the_output_gain_scales_before_clipping) {
+  static std::vector<int8_t> flat(4000, 50);
+  struct gain_case {
+    int32_t gain;  // 16.16
+    int channels;
+    int16_t level;
+  } const cases[] = {
+      {gain_one, 2, 6450},                                 // 129 x 50, as it is
+      {gain_one / 2, 2, 3225},                             // -6 dB
+      {gain_one * 2, 2, 12900}, {gain_one * 8, 2, 32767},  // 51600 clipped
+      {gain_one, 1, 3225},                                 // mono: the mean of 6450 and 0
+      {gain_one * 2, 1, 6450},
+  };
+  for (const gain_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "gain " << c.gain << " channels " << c.channels);
+    amiga_reset(rate);
+    amiga_set_layout(100, false);
+    amiga_set_gain(c.gain);
+    amiga_start(0, {flat.data(), uint32_t(flat.size())});
+    amiga_set_period(0, period_for(0.5));
+    amiga_set_volume(0, 64);
+    int16_t out[2 * 64];
+    amiga_mix(out, 64, c.channels, 4);
+    for (int k = 0; k < 64; k++) ASSERT_EQ(out[k * c.channels], c.level);
+    if (c.channels == 2) {
+      for (int k = 0; k < 64; k++) ASSERT_EQ(out[2 * k + 1], 0);
     }
   }
 }

@@ -71,6 +71,14 @@ TEST(Mixing, mono_and_stereo_sums_clip_to_16_bits_and_the_sums_are_cleared) {
     EXPECT_EQ(left[size_t(count)], 99);
 
     left = l0;
+    clip16_half_and_clear(left.data(), mono.data(), count);
+    for (int k = 0; k < count; k++) {
+      EXPECT_EQ(mono[size_t(k)], clipped(l0[size_t(k)] >> 1));  // halved, rounded down, then clipped
+      EXPECT_EQ(left[size_t(k)], 0);
+    }
+    EXPECT_EQ(left[size_t(count)], 99);
+
+    left = l0;
     std::vector<int16_t> stereo(2 * size_t(count));
     clip16_stereo_and_clear(left.data(), right.data(), stereo.data(), count);
     for (int k = 0; k < count; k++) {

@@ -27,6 +27,22 @@ inline fx::module tiny(int songlen = 1, int patterns = 1) {
   return m;
 }
 
+// Four songs in one order list, one pattern per order position:
+//   song 0: orders 0, 1, then B00 back to 0 (2 x 64 rows);
+//   song 1: order 2, stopped by F00 on row 10 (11 rows);
+//   song 2: orders 3, 4, then B03 back to 3 (2 x 64 rows);
+//   song 3: order 5, then B01 into song 0's order 1, whose rows song 0
+//           played: it ends there (64 rows).
+inline fx::module four_songs() {
+  fx::module m = tiny(6, 6);
+  m.cell(1, 63, 3, 0, 0, 0xB, 0x00);
+  m.cell(2, 10, 3, 0, 0, 0xF, 0x00);
+  m.cell(4, 63, 3, 0, 0, 0xB, 0x03);
+  m.cell(5, 63, 3, 0, 0, 0xB, 0x01);
+  return m;
+}
+constexpr int64_t four_songs_rows[] = {2 * 64, 11, 2 * 64, 64};
+
 inline std::string temp_dir() { return ::temp_dir("modplay_test"); }
 
 inline std::string write_file(const std::string &name, const std::vector<uint8_t> &bytes) {

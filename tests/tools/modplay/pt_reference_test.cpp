@@ -105,7 +105,7 @@ std::string write_file(const std::string &name, const std::vector<uint8_t> &byte
 
 // ---- Rendering ----------------------------------------------------------------
 // modplay's protracker reading, nearest neighbour, downmixed (left plus right:
-// the mono mix whatever the separation).
+// twice the mono mix, whatever the separation).
 std::vector<double> render_modplay(const std::string &path) {
   module_file f;
   EXPECT_EQ(read_module(path, f), "");

@@ -95,15 +95,61 @@ TEST_F(Modplay, a_backward_jump_ends_the_song_at_the_row_already_played) {
   EXPECT_EQ(len.position_start[2], -1);
 }
 
-TEST_F(Modplay, start_plays_from_that_order_position_and_a_jump_to_an_unplayed_one_goes_on) {
+TEST_F(Modplay, a_start_inside_a_song_ends_where_that_song_ends) {
   fx::module m = tiny(3, 3);
   m.cell(1, 10, 3, 0, 0, 0xB, 0x00);
   const module_file f = file(m);
   const song_length len = measure_song(f, reading_kind::protracker, 1);
-  // Order 1 rows 0..10, order 0 whole (not played yet), then order 1 row 0 again.
-  EXPECT_EQ(len.samples, (11 + 64) * row6);
+  // Order 1 rows 0..10; its jump back to order 0 goes into rows the song
+  // played before order 1, so the song ends there (before: order 0 played
+  // as if new, and the song ended only at order 1 row 0 again).
+  EXPECT_EQ(len.samples, 11 * row6);
   EXPECT_EQ(len.position_start[1], 0);
-  EXPECT_EQ(len.position_start[0], 11 * row6);
+  EXPECT_EQ(len.position_start[0], -1);
+}
+
+TEST_F(Modplay, songs_start_at_the_order_positions_no_earlier_song_reaches) {
+  const module_file f = file(four_songs());
+  for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
+    SCOPED_TRACE(reading_name(kind));
+    const song_list songs = find_songs(f, reading{kind});
+    EXPECT_EQ(songs.first, (std::vector<int>{0, 2, 3, 5}));
+    const int owner[] = {0, 0, 1, 2, 2, 3};
+    for (int k = 0; k < 6; k++) EXPECT_EQ(songs.owner[k], owner[k]) << "order " << k;
+    const std::vector<song_summary> lengths = measure_songs(f, reading{kind});
+    ASSERT_EQ(lengths.size(), 4u);
+    for (size_t k = 0; k < 4; k++) {
+      EXPECT_EQ(lengths[k].first, songs.first[k]);
+      EXPECT_EQ(lengths[k].samples, four_songs_rows[k] * row6) << "song " << k;
+    }
+  }
+}
+
+TEST_F(Modplay, a_start_ends_with_the_song_that_first_reaches_it) {
+  const module_file f = file(four_songs());
+  struct {
+    int start;
+    int64_t samples;
+    const char *why;
+  } cases[] = {
+      {0, 2 * 64 * row6, "song 0 whole"},
+      {1, 64 * row6, "order 1 of song 0, then B00 into song 0's order 0"},
+      {2, 11 * row6, "song 1, to its F00"},
+      {3, 2 * 64 * row6, "song 2 whole, after the rows of songs 0 and 1"},
+      {4, 64 * row6, "order 4 of song 2, then B03 into song 2's order 3"},
+      {5, 64 * row6, "song 3, whose B01 leads into song 0's rows"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    for (reading_kind kind : {reading_kind::protracker, reading_kind::demo}) {
+      EXPECT_EQ(measure_song(f, kind, c.start).samples, c.samples) << reading_name(kind);
+      // The render agrees with the measure.
+      ASSERT_TRUE(load_module(f, kind, c.start));
+      render_state st;
+      render_all(st);
+      EXPECT_EQ(st.played.load(), c.samples) << reading_name(kind);
+    }
+  }
 }
 
 TEST_F(Modplay, a_row_that_jumps_to_itself_ends_the_song_when_it_comes_back) {

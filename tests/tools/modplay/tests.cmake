@@ -4,7 +4,7 @@
 set(modplay_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/modplay)
 ulv_test(modplay_tests
   SOURCES ${modplay_tests_dir}/session_test.cpp ${modplay_tests_dir}/term_test.cpp
-          ${modplay_tests_dir}/device_test.cpp
+          ${modplay_tests_dir}/device_test.cpp ${modplay_tests_dir}/formats_test.cpp
           ${modplay_tests_dir}/main_test.cpp
   LIBS modplaylib LABELS tools DIR ${CMAKE_BINARY_DIR})
 target_compile_definitions(modplay_tests PRIVATE MODPLAY_BIN="$<TARGET_FILE:modplay>")
