@@ -6,7 +6,7 @@
 #include "sound/sdl_device.h"
 #include "tools/modplay/session.h"
 
-int (*modplay_open_audio)(SDL_AudioSpec *, SDL_AudioSpec *) = SDL_OpenAudio;
+int (*modplay_open_audio)(SDL_AudioSpec *, SDL_AudioSpec *) = sd_open_audio;  // quiet unless verbose
 
 bool open_device(int channels, void (*callback)(void *, Uint8 *, int), int rate) {
   SDL_AudioSpec want{};
@@ -17,7 +17,7 @@ bool open_device(int channels, void (*callback)(void *, Uint8 *, int), int rate)
   want.callback = callback;
   // No obtained record: a device that runs at another rate, format or
   // channel count still plays, through SDL's conversion.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && modplay_open_audio(&want, nullptr) == 0) return true;
+  if (sd_audio_subsystem_init() == 0 && modplay_open_audio(&want, nullptr) == 0) return true;
   if (sd_fall_back_to_dummy("modplay", "no sound device could be opened") &&
       modplay_open_audio(&want, nullptr) == 0)
     return true;
