@@ -54,9 +54,9 @@ void wav_header(uint8_t *to, int rate, int channels, int64_t frames) {
   const int64_t data = frames * channels * 2;
   const uint32_t data_size = data + 36 > 0xFFFFFFFFll ? 0xFFFFFFFFu : uint32_t(data);
   const uint32_t riff_size = data + 36 > 0xFFFFFFFFll ? 0xFFFFFFFFu : uint32_t(data + 36);
-  std::memcpy(to, "RIFF", 4);
+  std::copy_n("RIFF", 4, to);  // chunk ids: 4 bytes, no terminator
   put32(to + 4, riff_size);
-  std::memcpy(to + 8, "WAVEfmt ", 8);
+  std::copy_n("WAVEfmt ", 8, to + 8);
   put32(to + 16, 16);  // fmt chunk size
   put16(to + 20, 1);   // PCM
   put16(to + 22, uint32_t(channels));
@@ -64,7 +64,7 @@ void wav_header(uint8_t *to, int rate, int channels, int64_t frames) {
   put32(to + 28, uint32_t(rate * channels * 2));  // bytes per second
   put16(to + 32, uint32_t(channels * 2));         // bytes per frame
   put16(to + 34, 16);                             // bits per sample
-  std::memcpy(to + 36, "data", 4);
+  std::copy_n("data", 4, to + 36);
   put32(to + 40, data_size);
 }
 

@@ -88,7 +88,7 @@ std::vector<std::string> format_screen(const screen_info &s, int rows) {
   std::vector<std::string> lines{format_status(s.status)};
   if (rows < 3) return lines;
   const size_t room = s.status.width > 0 ? size_t(std::max(s.status.width - 1, 1)) : std::string::npos;
-  auto fit = [&](std::string l) { return l.size() > room ? l.substr(0, room) : l; };
+  auto fit = [&](const std::string &l) { return l.size() > room ? l.substr(0, room) : l; };
   lines.push_back(fit("\"" + s.title + "\"  " + s.format + "  speed " + std::to_string(s.speed) + " tempo " +
                       std::to_string(s.tempo)));
   std::vector<std::string> help;
