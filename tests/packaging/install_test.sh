@@ -45,11 +45,12 @@ for page in modplay ulvenrak-capture ulvenrak; do
 done
 [ "$(man -w modplay)" = /usr/share/man/man1/modplay.1.gz ] || fail "man -w modplay: $(man -w modplay)"
 # The launcher runs the demo from its data folder: the data loads, then the
-# video mode fails on a video driver that does not exist.
+# display fails on a video driver that does not exist (status 3: no display).
 SDL_VIDEODRIVER=none-such ulvenrak >"$work/out" 2>"$work/err"
-[ $? -ne 0 ] || fail "the demo without a video device exited with status 0"
+rc=$?
+[ $rc -eq 3 ] || fail "the demo without a video device exited with status $rc, not 3"
 grep -q 'Problem loading datas' "$work/out" && fail "the launched demo did not find its data: $(cat "$work/err")"
-grep -q 'video mode' "$work/err" || fail "the launched demo: $(cat "$work/out" "$work/err")"
+grep -q 'cannot open a display' "$work/err" || fail "the launched demo: $(cat "$work/out" "$work/err")"
 [ -z "$(ls -A "$work/empty")" ] || fail "the programs left files in the working folder: $(ls -A "$work/empty")"
 cd / || exit 1
 

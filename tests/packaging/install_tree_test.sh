@@ -48,9 +48,10 @@ export SDL_AUDIODRIVER=dummy
 # Through a link in another folder, as from a menu or PATH.
 ln -s "$prefix/games/ulvenrak" "$work/ulvenrak"
 SDL_VIDEODRIVER=none-such "$work/ulvenrak" >"$work/out" 2>"$work/err"
-[ $? -ne 0 ] || fail "the demo without a video device exited with status 0"
+rc=$?
+[ $rc -eq 3 ] || fail "the demo without a video device exited with status $rc, not 3"
 grep -q 'Problem loading datas' "$work/out" && fail "the launched demo did not find its data: $(cat "$work/err")"
-grep -q 'video mode' "$work/err" || fail "the launched demo: $(cat "$work/out" "$work/err")"
+grep -q 'cannot open a display' "$work/err" || fail "the launched demo: $(cat "$work/out" "$work/err")"
 "$prefix/games/ulvenrak" --help | grep -q '^Usage: ulvenrak' || fail "the launcher does not pass --help on"
 [ -z "$(ls -A "$work/empty")" ] || fail "files left in the working folder: $(ls -A "$work/empty")"
 grep -qx 'Exec=ulvenrak' "$prefix/share/applications/ulvenrak.desktop" || fail "desktop entry: no Exec=ulvenrak"
