@@ -50,11 +50,12 @@ fi
 
 export ULV_REQUIRE_TOOLS=1
 # The native tests' outside programs: a virtual display and input for the
-# end-to-end tests, a sound server with a null sink for the sync test, the
+# end-to-end tests, sound servers (PulseAudio, PipeWire) with a null sink for
+# the sync tests and SDL 2 under one of them, the
 # reference players, the encoder, man for the manual pages' tests (label
 # package).
 ulv_install $ULV_BUILD_PACKAGES $ULV_LINT_PACKAGES xvfb xauth xdotool x11-apps pulseaudio xmp openmpt123 ffmpeg \
-  python3 man-db
+  python3 man-db pipewire pipewire-pulse wireplumber dbus-daemon libsdl2-2.0-0
 ulv_install_sdl
 status=0
 cmake --workflow --preset plain || status=1

@@ -17,6 +17,7 @@
 #include "music/heard_server.h"
 #include "music/loader.h"
 #include "music/mzx.h"
+#include "sound/own_device.h"
 #include "sound/sd.h"
 #include "sound/sdl_device.h"
 
@@ -31,7 +32,11 @@ constexpr Uint32 start_wait_ms = 5000;
 bool open_sound() {
   sd_audio_subsystem_init();  // a failure shows in mzx_init, which then falls back
   if (mzx_init()) return true;
+  if (sd_device_choice == sd_device::pipewire || sd_device_choice == sd_device::pulse)
+    SDL_SetError("--audio %s: no server answered",
+                 sd_device_choice == sd_device::pipewire ? "pipewire" : "pulse");
   sd_fall_back_to_dummy("ulvenrak", "cannot open the sound device");
+  sd_device_choice = sd_device::sdl;  // the silent driver is SDL's
   if (mzx_init()) return true;
   std::fprintf(stderr, "ulvenrak: the silent audio driver failed too\n");
   return false;
@@ -108,6 +113,7 @@ int main(int argc, char **argv) {
   // request (which the demo ignores), keeps them.
   catch_stop_signals();
   if (options.verbose) sd_set_verbose(true);
+  sd_device_choice = options.audio;
   std::puts("\n ULVENRAK by Vok & Morvellan");
   if (showing_load() != 0) {
     if (!data_folder_exists())
@@ -131,6 +137,7 @@ int main(int argc, char **argv) {
     // and the demo running for ever; stop like any other bad data file.
     std::fprintf(stderr, "data/tehas2.mod: %s\n", pt_errorstr);
     std::puts("Problem loading datas");
+    sd_own_close();
     SDL_Quit();
     return 1;
   }
@@ -140,6 +147,7 @@ int main(int argc, char **argv) {
   if (!screen || screen->format->BytesPerPixel != 2) {
     std::fprintf(stderr, "ulvenrak: cannot set the %dx%d 16-bit video mode: %s\n", int(mode.width),
                  int(mode.height), screen ? "the screen is not 16 bits per pixel" : SDL_GetError());
+    sd_own_close();
     SDL_Quit();
     return 1;
   }
@@ -149,10 +157,11 @@ int main(int argc, char **argv) {
 
   // On a device that is heard, the callback records when it finishes each
   // block, from which the frame loop tells what is being heard.
-  const bool heard_device = !sd_dsp16_silent();
+  const bool heard_device = sd_own_open() || !sd_dsp16_silent();
   if (heard_device) mix_clock_us = heard_now_us;
   mzx_start(50);
   if (!wait_first_row()) {
+    sd_own_close();
     if (stop_signal()) {
       SDL_Quit();
       end_by_signal(stop_signal());
@@ -175,6 +184,7 @@ int main(int argc, char **argv) {
   while (frame_pass(loop) && !stop_signal()) {
   }
   heard_server_stop();
+  sd_own_close();
   SDL_Quit();
   if (stop_signal()) end_by_signal(stop_signal());
   return 0;

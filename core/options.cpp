@@ -15,6 +15,11 @@ const char demo_usage[] =
     "               the delay in ms, 0..5000, that the sound device adds after the\n"
     "               sound server (also ULVENRAK_AUDIO_LATENCY=MS; default 0): the\n"
     "               picture waits that much longer, to show what is being heard\n"
+    "  --audio auto|pipewire|pulse|sdl\n"
+    "               the sound device: pipewire or pulse, a stream of the demo's\n"
+    "               own on PipeWire or on a PulseAudio server, whose timing\n"
+    "               tells what is heard; sdl, SDL's audio driver; auto (the\n"
+    "               default), the first of them that opens\n"
     "  --verbose    also show what SDL and the sound libraries say while the sound\n"
     "               device opens (also ULVENRAK_VERBOSE=1)\n"
     "  -h, --help   this text\n"
@@ -43,6 +48,7 @@ namespace {
 bool is_option(const char *a) {
   return std::strcmp(a, "--scale") == 0 || std::strncmp(a, "--scale=", 8) == 0 ||
          std::strcmp(a, "--audio-latency") == 0 || std::strncmp(a, "--audio-latency=", 16) == 0 ||
+         std::strcmp(a, "--audio") == 0 || std::strncmp(a, "--audio=", 8) == 0 ||
          std::strcmp(a, "--verbose") == 0 || std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0;
 }
 
@@ -99,6 +105,21 @@ demo_options parse_demo_options(int argc, const char *const *argv) {
       if (o.audio_latency_ms < 0) {
         o.error = std::string("--audio-latency takes a whole number of ms from 0 to 5000, not \"") +
                   (value ? value : "") + "\"";
+        return o;
+      }
+    } else if (std::strcmp(a, "--audio") == 0 || std::strncmp(a, "--audio=", 8) == 0) {
+      const char *value = a[7] == '=' ? a + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+      const std::string v = value ? value : "";
+      if (v == "auto") {
+        o.audio = sd_device::automatic;
+      } else if (v == "pipewire") {
+        o.audio = sd_device::pipewire;
+      } else if (v == "pulse") {
+        o.audio = sd_device::pulse;
+      } else if (v == "sdl") {
+        o.audio = sd_device::sdl;
+      } else {
+        o.error = "--audio takes auto, pipewire, pulse or sdl, not \"" + v + "\"";
         return o;
       }
     } else {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sound/own_device.h"  // sd_device
+
 constexpr uint32_t video_flags_window = 0x00000001;      // SDL_HWSURFACE
 constexpr uint32_t video_flags_fullscreen = 0x80000001;  // SDL_HWSURFACE | SDL_FULLSCREEN
 
@@ -14,20 +16,22 @@ constexpr int32_t max_audio_latency_ms = 5000;  // largest --audio-latency
 uint32_t video_flags_for(int argc, const char *const *argv);
 
 struct demo_options {
-  uint32_t flags = video_flags_window;  // as video_flags_for gives them
-  int32_t scale = 0;                    // --scale N, 1..max_scale; 0 when not given
-  int32_t audio_latency_ms = -1;        // --audio-latency MS, 0..max_audio_latency_ms; -1 when not given
-  bool help = false;                    // -h or --help: print demo_usage, run nothing
-  bool verbose = false;                 // --verbose: the sound libraries' own messages too
-  std::string error;                    // not empty: the command line is wrong (says why)
+  uint32_t flags = video_flags_window;     // as video_flags_for gives them
+  int32_t scale = 0;                       // --scale N, 1..max_scale; 0 when not given
+  int32_t audio_latency_ms = -1;           // --audio-latency MS, 0..max_audio_latency_ms; -1 when not given
+  sd_device audio = sd_device::automatic;  // --audio auto|pipewire|pulse|sdl
+  bool help = false;                       // -h or --help: print demo_usage, run nothing
+  bool verbose = false;                    // --verbose: the sound libraries' own messages too
+  std::string error;                       // not empty: the command line is wrong (says why)
 };
 
-// Without "--scale", "--audio-latency", "--verbose", "-h" or "--help" among
+// Without "--scale", "--audio-latency", "--audio", "--verbose", "-h" or "--help" among
 // the arguments, the flags are exactly video_flags_for's and everything else
 // is ignored. With one of them the arguments are options: "-w" toggles full screen (as does the name),
 // "--scale N" or "--scale=N" sets the scale, "--audio-latency MS" (or
 // "--audio-latency=MS") the delay the sound device adds after the sound
-// server, "--verbose" keeps the sound libraries' messages on stderr, and
+// server, "--audio NAME" (or "--audio=NAME") the sound device (auto,
+// pipewire, pulse or sdl), "--verbose" keeps the sound libraries' messages on stderr, and
 // anything else is an error.
 demo_options parse_demo_options(int argc, const char *const *argv);
 

@@ -1,7 +1,6 @@
 #include "music/heard.h"
 
-#include <chrono>
-
+#include "base/steady_clock.h"
 #include "music/heard_server.h"
 #include "sound/mixing.h"  // output_rate
 
@@ -80,7 +79,4 @@ int64_t heard_clock::at(int32_t ahead_us) {
   return estimate(heard_now_us() + uint32_t(ahead_us), mixed);
 }
 
-uint32_t heard_now_us() {
-  using namespace std::chrono;
-  return uint32_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
+uint32_t heard_now_us() { return steady_now_us(); }

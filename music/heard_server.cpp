@@ -8,6 +8,7 @@
 #include "music/heard.h"
 #include "music/mzx.h"
 #include "sound/mixing.h"  // output_rate
+#include "sound/own_device.h"
 
 #if ULV_HAVE_PULSE
 #include <pulse/pulseaudio.h>
@@ -47,6 +48,8 @@ server_word least_heard(const server_word *w, size_t count) {
 }
 
 bool heard_server_latest(server_word &out) {
+  // The own stream's word is its owner's: exact, the newest alone.
+  if (sd_own_open()) return sd_own_heard(out.at_us, out.heard);
   std::lock_guard<std::mutex> g(word_lock);
   if (word_count == 0) return false;
   const size_t n = word_count < server_words_kept ? word_count : server_words_kept;
@@ -129,6 +132,7 @@ void ask(asker *a) {
 }  // namespace
 
 bool heard_server_start() {
+  if (sd_own_open()) return true;  // the device itself tells
   if (worker.joinable()) return true;
   auto *a = new asker;
   a->pid = std::to_string(getpid());

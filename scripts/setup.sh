@@ -4,7 +4,7 @@
 # Packages needed to build and run the demo and its tools. SDL 1.2 is not in
 # the list: ulv_install_sdl takes whichever package provides it.
 ULV_BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libbenchmark-dev
-  libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core nettle-dev libpulse-dev"
+  libpng-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core nettle-dev libpulse-dev libpipewire-0.3-dev"
 
 # What each package gives, for the lists the scripts print when they cannot
 # install (one line per package).
@@ -20,7 +20,8 @@ ulv_package_what() {
     libfreetype-dev) echo "the generator's text rendering" ;;
     fonts-dejavu-core) echo "the font the generator draws text with" ;;
     nettle-dev) echo "SHA-256 for the capture's --digest" ;;
-    libpulse-dev) echo "asking the sound server what is heard (the picture in step)" ;;
+    libpulse-dev) echo "the demo's own PulseAudio stream, which tells what is heard (the picture in step)" ;;
+    libpipewire-0.3-dev) echo "the demo's own PipeWire stream, which tells what is heard (the picture in step)" ;;
     libsdl1.2-dev | libsdl1.2-compat-dev) echo "SDL 1.2: window, events, sound" ;;
     ffmpeg) echo "the video encoder (ulvenrak-capture --video)" ;;
     xvfb | xauth) echo "a virtual display for the end-to-end tests" ;;
@@ -36,6 +37,8 @@ ulv_package_what() {
     chromium) echo "a headless browser for the web page's tests" ;;
     firefox-esr) echo "the second headless browser for the web page's tests" ;;
     pulseaudio) echo "a null sound device for the sync and browser tests (parec records it)" ;;
+    pipewire | pipewire-pulse | wireplumber | dbus-daemon) echo "PipeWire with a null sink for the sync tests" ;;
+    libsdl2-2.0-0) echo "SDL 2, under sdl12-compat in a sync test" ;;
     webkit2gtk-driver) echo "WebKitGTK's WebDriver, the third browser engine of the web page's tests" ;;
     gir1.2-webkit2-4.1 | python3-gi) echo "WebKitGTK from Python: the test browser the WebKit tests drive" ;;
     gstreamer1.0-plugins-base | gstreamer1.0-plugins-good) echo "WebKitGTK's sound output (Web Audio to PulseAudio)" ;;

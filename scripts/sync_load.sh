@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one sync measurement (a ctest name: sync.native in build/, or
+# Runs one sync measurement (a ctest name: sync.native[.STACK] in build/, or
 # sync.page.ENGINE in build-web/) RUNS times, each time with LOAD busy loops
 # beside it, and prints each run's figures and verdict, then the count of
 # passes. It shows whether the verdict depends on how busy the machine is.
@@ -14,9 +14,9 @@ case "${1:-}" in
 esac
 test=$1 runs=${2:-10} load=${3:-5} nice=${4:-0}
 case $test in
-  sync.native) dir=build ;;
+  sync.native | sync.native.*) dir=build ;;
   sync.page.*) dir=build-web ;;
-  *) echo "sync_load.sh: $test is not a sync measurement (sync.native, sync.page.ENGINE)" >&2; exit 2 ;;
+  *) echo "sync_load.sh: $test is not a sync measurement (sync.native[.STACK], sync.page.ENGINE)" >&2; exit 2 ;;
 esac
 [ -d "$dir" ] || { echo "sync_load.sh: no $dir: build it first" >&2; exit 1; }
 pids=()

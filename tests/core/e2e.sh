@@ -10,6 +10,7 @@ cases='missing-file serial
 no-data-folder serial
 ends-by-itself serial
 no-sound-device serial
+own-device-missing serial
 sound-libraries-quiet serial
 no-display serial
 text-mode-display serial
@@ -36,6 +37,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/../need_programs.sh"
 export SDL_AUDIODRIVER=dummy
+# No sound server of the machine's: the demo's own devices find none.
+export PULSE_SERVER=unix:$work/no-server PIPEWIRE_RUNTIME_DIR=$work XDG_RUNTIME_DIR=$work
 
 # Starts Xvfb on a free display and waits until it is ready (it writes the
 # display number to the fifo then). The screen is $screen (default 640x480).
@@ -146,6 +149,17 @@ case $case in
     (cd "$work/d" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-driver "$bin") >"$work/out" 2>"$work/err" ||
       fail "status $?: $(cat "$work/err")"
     grep -q 'playing silently' "$work/err" || fail "no word of the silent fallback: $(cat "$work/err")"
+    ;;
+  own-device-missing)
+    # An own device asked for by name and not there: the demo says so and
+    # plays silently, as without any device.
+    "$fixture" "$work/d" race
+    for device in pipewire pulse; do
+      (cd "$work/d" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=pulse "$bin" --audio $device) >"$work/out" \
+        2>"$work/err" || fail "--audio $device: status $?: $(cat "$work/err")"
+      grep -q "cannot open the sound device (--audio $device: no server answered); playing silently" \
+        "$work/err" || fail "--audio $device: no word of what failed: $(cat "$work/err")"
+    done
     ;;
   sound-libraries-quiet)
     # No sound card: ALSA's own complaints ("ALSA lib ... Unknown PCM

@@ -133,6 +133,35 @@ TEST(DemoOptions, verbose_is_an_option_that_leaves_the_switches_alone) {
   }
 }
 
+TEST(DemoOptions, audio_names_the_sound_device_and_defaults_to_auto) {
+  const struct {
+    std::vector<const char *> argv;
+    sd_device audio;
+    bool error;
+  } cases[] = {
+      {{"ulvenrak"}, sd_device::automatic, false},
+      {{"ulvenrak", "--audio", "auto"}, sd_device::automatic, false},
+      {{"ulvenrak", "--audio", "pipewire"}, sd_device::pipewire, false},
+      {{"ulvenrak", "--audio=pulse"}, sd_device::pulse, false},
+      {{"ulvenrak", "-w", "--audio", "sdl"}, sd_device::sdl, false},
+      {{"ulvenrak", "--audio", "sdl", "--audio", "pulse"}, sd_device::pulse, false},  // the last one
+      {{"ulvenrak", "--audio"}, sd_device::automatic, true},
+      {{"ulvenrak", "--audio", "alsa"}, sd_device::automatic, true},
+      {{"ulvenrak", "--audio", "PULSE"}, sd_device::automatic, true},
+      {{"ulvenrak", "--audio="}, sd_device::automatic, true},
+  };
+  for (const auto &c : cases) {
+    std::string line;
+    for (const char *a : c.argv) line += std::string(a) + " ";
+    SCOPED_TRACE(line);
+    const demo_options o = parse_demo_options(int(c.argv.size()), c.argv.data());
+    EXPECT_EQ(!o.error.empty(), c.error) << o.error;
+    if (!c.error) {
+      EXPECT_EQ(o.audio, c.audio);
+    }
+  }
+}
+
 TEST(DemoOptions, latency_from_the_environment_is_read_as_the_option_is) {
   const struct {
     const char *text;

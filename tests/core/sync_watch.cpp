@@ -370,7 +370,10 @@ int main(int argc, char **argv) {
   // piece is where the same samples (within 1) are found, from 64 samples
   // before the last piece's place to 2 s after it (a gap in the sound, an
   // underrun, only delays what follows). The first piece is looked for
-  // around the first sound.
+  // around the first sound, from a piece before it: a sound server may
+  // start a new stream by rewriting what its sink had mixed ahead, which
+  // the monitor had already passed on, so the song's first samples can be
+  // missing from the recording.
   const std::vector<int16_t> &r = rec.samples;
   // SYNC_WATCH_RECORDING: the recording as it came, raw.
   if (const char *keep = std::getenv("SYNC_WATCH_RECORDING")) {
@@ -396,7 +399,7 @@ int main(int argc, char **argv) {
   };
   const size_t sound_end = std::min(sound.samples.size(), size_t(seconds * rate)) - piece;
   std::vector<long> offset_of;  // per piece from w0
-  long off = long(first_sound) - 1 - long(w0) - 64, gaps = 0, lost = 0;
+  long off = long(first_sound) - 1 - long(w0) - long(piece), gaps = 0, lost = 0;
   double gap_ms = 0;
   for (size_t w = w0; w < sound_end; w += piece) {
     if (loud(w)) {
