@@ -103,8 +103,10 @@ if runs sanitizers; then
   cmake --workflow --preset asan || status=1
   echo "== TSan build" >&2
   cmake --workflow --preset tsan || status=1
-  echo "== The live demo under ThreadSanitizer, 20 s" >&2
+  echo "== The live demo under ThreadSanitizer, 20 s on PulseAudio and on PipeWire" >&2
   bash tests/core/live_tsan.sh "$PWD/build-tsan/ulvenrak" "$PWD/build-tsan" 20 || status=1
+  ULV_LIVE_SERVER=pipewire bash tests/core/live_tsan.sh "$PWD/build-tsan/ulvenrak" "$PWD/build-tsan" 20 ||
+    status=1
 fi
 if runs fuzzing; then
   # Every fuzz target for a bounded time, on the seeds and the inputs that

@@ -132,6 +132,7 @@ int main(int argc, char **argv) {
     return exit_no_display;
   }
   const bool device = open_sound();
+  if (sd_verbose()) std::fprintf(stderr, "ulvenrak: sound device: %s\n", sd_devicename);
   if (!showing_begin(device)) {
     // A module the player cannot read would leave the song position at 0
     // and the demo running for ever; stop like any other bad data file.

@@ -5,6 +5,7 @@
 // the device and what is queued) becomes the word on what is heard.
 #include "sound/pipewire_device.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -25,16 +26,18 @@ constexpr int queue_buffers = 6;
 
 // The stream's state events run on the thread loop's thread, under its lock;
 // its buffers are filled on the data thread, under `mixing` (the device's
-// lock, SDL_LockAudio's role).
+// lock, SDL_LockAudio's role). What two threads touch is atomic or under
+// `mixing`, so that the order of every write is plain to a thread checker,
+// which cannot see into the library's own locking.
 struct device {
   pw_thread_loop *loop = nullptr;
   pw_context *context = nullptr;
   pw_core *core = nullptr;
-  pw_stream *stream = nullptr;
+  std::atomic<pw_stream *> stream{nullptr};  // read on the data thread
   spa_hook listener{};
   int32_t rate = 44100;  // Hz
   bool active = false;   // unpaused
-  pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
+  std::atomic<pw_stream_state> state{PW_STREAM_STATE_UNCONNECTED};
   int16_t block[block_samples] = {};  // the last block mixed
   uint32_t block_left = 0;            // its samples not yet handed on, at its end
   int64_t handed = 0;                 // samples handed to the stream

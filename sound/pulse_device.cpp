@@ -4,6 +4,9 @@
 // whose answer becomes the word on what is heard.
 #include "sound/pulse_device.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "base/steady_clock.h"
 #include "sound/sd.h"  // mix_newhand
 
@@ -15,25 +18,31 @@ namespace {
 constexpr size_t block_bytes = 2048 * 2;  // one mix_newhand call: 2048 signed 16-bit samples
 constexpr size_t queue_blocks = 3;        // the stream's target length in the server
 
-// Everything but the word lives under the main loop's lock.
+// The client library's objects live under its main loop's lock; what the
+// loop's thread and the main thread both touch is atomic besides, and the
+// mixing has a lock of its own (the device's lock), so that the order of
+// every write is plain to a thread checker, which cannot see into the
+// library's locking.
 struct device {
   pa_threaded_mainloop *loop = nullptr;
   pa_context *context = nullptr;
-  pa_stream *stream = nullptr;
-  pa_time_event *asker = nullptr;  // the timing request's timer
-  pa_operation *asked = nullptr;   // the request in flight
-  int32_t rate = 44100;            // Hz
-  bool paused = true;              // no mix_newhand, the stream corked
-  bool timed_out = false;          // the opening took too long
-  bool timing_known = false;       // the server has answered a timing request
-  own_word_sink keep = nullptr;    // where the words go
+  std::atomic<pa_stream *> stream{nullptr};
+  pa_time_event *asker = nullptr;         // the timing request's timer
+  pa_operation *asked = nullptr;          // the timer's request in flight (the loop's thread)
+  int32_t rate = 44100;                   // Hz
+  std::atomic<bool> paused{true};         // no mix_newhand, the stream corked
+  std::atomic<bool> timed_out{false};     // the opening took too long
+  std::atomic<bool> timing_known{false};  // the server has answered a timing request
+  own_word_sink keep = nullptr;           // where the words go
 };
 device *dev = nullptr;
+std::mutex mixing;  // held while mix_newhand runs
 
 void wake() { pa_threaded_mainloop_signal(dev->loop, 0); }
 
 // Hands the server whole blocks while it asks for at least one.
 void fill(pa_stream *s, size_t asked) {
+  const std::lock_guard<std::mutex> g(mixing);
   while (asked >= block_bytes) {
     void *data = nullptr;
     size_t len = block_bytes;
@@ -65,14 +74,13 @@ void on_timing(pa_stream *s, int success, void *) {
   dev->keep(steady_now_us(), int64_t(played_us * uint64_t(dev->rate) / 1000000));
 }
 
-void ask_timing() {
-  if (dev->asked && pa_operation_get_state(dev->asked) == PA_OPERATION_RUNNING) return;
-  if (dev->asked) pa_operation_unref(dev->asked);
-  dev->asked = pa_stream_update_timing_info(dev->stream, on_timing, nullptr);
-}
-
 void on_asker(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *) {
-  if (dev->stream && pa_stream_get_state(dev->stream) == PA_STREAM_READY) ask_timing();
+  pa_stream *s = dev->stream;
+  const bool busy = dev->asked && pa_operation_get_state(dev->asked) == PA_OPERATION_RUNNING;
+  if (s && !busy && pa_stream_get_state(s) == PA_STREAM_READY) {
+    if (dev->asked) pa_operation_unref(dev->asked);
+    dev->asked = pa_stream_update_timing_info(s, on_timing, nullptr);
+  }
   pa_context_rttime_restart(dev->context, event, pa_rtclock_now() + pulse_word_every_us);
 }
 
@@ -140,8 +148,9 @@ bool connect_stream(int timeout_ms) {
          wait_for([] { return pa_stream_get_state(dev->stream) == PA_STREAM_READY; });
   }
   if (ok) {
-    ask_timing();
-    ok = wait_for([] { return dev->timing_known; });
+    pa_operation *first = pa_stream_update_timing_info(dev->stream, on_timing, nullptr);
+    ok = first && wait_for([] { return dev->timing_known.load(); });
+    if (first) pa_operation_unref(first);
   }
   pa_threaded_mainloop_get_api(dev->loop)->time_free(deadline);
   return ok;
@@ -178,12 +187,12 @@ bool sd_pa_init(int rate, int timeout_ms, own_word_sink keep) {
 bool sd_pa_open() { return dev != nullptr; }
 int32_t sd_pa_rate() { return dev->rate; }
 
-void sd_pa_lock() { pa_threaded_mainloop_lock(dev->loop); }
-void sd_pa_unlock() { pa_threaded_mainloop_unlock(dev->loop); }
+void sd_pa_lock() { mixing.lock(); }
+void sd_pa_unlock() { mixing.unlock(); }
 
 void sd_pa_pause(int pause) {
   pa_threaded_mainloop_lock(dev->loop);
-  if (dev->paused != (pause != 0)) {
+  if (dev->paused.load() != (pause != 0)) {
     dev->paused = pause != 0;
     if (!dev->paused) fill(dev->stream, pa_stream_writable_size(dev->stream));
     pa_operation *o = pa_stream_cork(dev->stream, dev->paused ? 1 : 0, nullptr, nullptr);

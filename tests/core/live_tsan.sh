@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The live demo under ThreadSanitizer: in a window on Xvfb, playing to a
-# PulseAudio null sink of the test's own (the audio thread, the heard clock
-# and the thread that asks the sound server all run), for SECONDS seconds,
+# null sink of a sound server of the test's own (PulseAudio, or PipeWire
+# with ULV_LIVE_SERVER=pipewire; the sound device's thread, the heard clock
+# and the device's word all run), for SECONDS seconds,
 # then Escape. Passes when the demo ends with status 0 after the key and
 # ThreadSanitizer reported nothing (halt_on_error: a report ends the program
 # at once). What races inside the PulseAudio client library, which is not
@@ -16,7 +17,7 @@ xvfb_pid="" demo_pid="" pulse_pid=""
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
+  [ -n "$pulse_pid" ] && kill $pulse_pid 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,12 +31,17 @@ mkfifo "$work/displayfd"
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>/dev/null &
 xvfb_pid=$!
 read -r d <"$work/displayfd" || fail "Xvfb did not start"
-. "$(dirname "$0")/null_sink.sh"
+server=${ULV_LIVE_SERVER:-pulseaudio}
+case $server in
+pulseaudio) . "$(dirname "$0")/null_sink.sh" ;;
+pipewire) . "$(dirname "$0")/pipewire_sink.sh" ;;
+*) fail "ULV_LIVE_SERVER is pulseaudio or pipewire, not $server" ;;
+esac
 export DISPLAY=":$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulse
 cat "$(dirname "$0")/pulse.tsan.supp" ${supp:+"$supp"} >"$work/tsan.supp"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$work/tsan.supp"
 
-(cd "$dir" && exec "$bin") >"$work/out" 2>"$work/err" &
+(cd "$dir" && exec "$bin" --verbose) >"$work/out" 2>"$work/err" &
 demo_pid=$!
 # The window, while the demo lives (a demo that fails at start never opens one).
 wid=""
@@ -54,4 +60,5 @@ demo_pid=""
 [ $rc -eq 0 ] || fail "status $rc after Escape"
 ! grep -q 'ThreadSanitizer' "$work/err" || fail "ThreadSanitizer report"
 ! grep -q 'playing silently' "$work/err" || fail "the sound device did not open"
-echo "live demo under ThreadSanitizer, to a null sink: ${seconds} s, Escape, status 0, no report"
+device=$(sed -n 's/^ulvenrak: sound device: //p' "$work/err")
+echo "live demo under ThreadSanitizer, to a $server null sink through its device \"$device\": ${seconds} s, Escape, status 0, no report"
