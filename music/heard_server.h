@@ -1,5 +1,7 @@
-// The sound server's word on what is heard, where the sound goes through a
-// PulseAudio server (PulseAudio, or PipeWire's PulseAudio server): a thread
+// The word on what is heard. Where one of the demo's own sound devices plays
+// (sound/own_device.h) it is that device's, from its stream's timing.
+// Otherwise, where SDL's device plays through a PulseAudio server
+// (PulseAudio, or PipeWire's PulseAudio server), the server's: a thread
 // of its own asks the server five times a second for the latency of this
 // program's playback stream (the sound queued in the server for it plus the
 // sink's own delay) and turns it into the output sample heard then: what
@@ -19,12 +21,14 @@ struct server_word {
   int64_t heard;   // output samples heard by then
 };
 
-// Starts asking; false where this build has no PulseAudio client or the
-// server cannot be reached. Call once, after the audio device is open.
+// Starts asking (nothing to start where an own device tells); false where
+// this build has no PulseAudio client or the server cannot be reached. Call
+// once, after the audio device is open.
 bool heard_server_start();
 // Stops asking, waits for the thread to end and forgets the words.
 void heard_server_stop();
-// The word for the newest answer's time, from the last server_words_kept
+// An own device's newest word as it stands. Else the word for the newest
+// answer's time, from the last server_words_kept
 // answers (1.6 s): the least heard of them, each carried forward at the
 // output rate. What the callbacks count as mixed can run ahead of what the
 // server has been given (a driver that passes the sound on through a

@@ -11,10 +11,13 @@
 extern int32_t mzx_rate;   // ticks per second
 extern int32_t mix_carry;  // samples of the current tick still to mix
 
-// Opens the SDL audio device at 44100 Hz (paused), resets the mixer, main
-// volume 64. Returns 1 on success; 0 when no device can be opened, in which
-// case the mixer's channel hooks are installed anyway (as mzx_init_nodevice)
-// so the loader and player can run without calling a null hook.
+// Opens the sound device at 44100 Hz (paused): a stream of the demo's own
+// where sd_device_choice wants one and it opens (sound/own_device.h), else
+// the SDL audio device; resets the mixer, main volume 64. Returns 1 on
+// success; 0 when no device can be opened (or the own device asked for by
+// name did not), in which case the mixer's channel hooks are installed
+// anyway (as mzx_init_nodevice) so the loader and player can run without
+// calling a null hook.
 int mzx_init();
 // The mixer alone at 44100 Hz with its channel hooks and main volume 64, no
 // device: for offline rendering and for running without sound.
@@ -23,7 +26,8 @@ void mzx_init_nodevice();
 // player. Returns 0 when the loader rejects it (pt_errorstr says why); the
 // song position then stays 0.
 int mzx_get(uint8_t *module, size_t size);
-// Sets the tick rate (22..44100, not checked) and unpauses the device.
+// Sets the tick rate (22..44100, not checked) under the device's lock and
+// unpauses the device.
 void mzx_start(int rate);
 // pt_songpos x 100 + pt_rowcount as one word (the pair as it stands
 // between two ticks, never torn); -37 before the first tick.

@@ -5,7 +5,8 @@
 //
 // Where the sound comes from: the audio callback, mix_newhand, is part of
 // the music interface (music/mzx_callback.cpp): it runs the replayer's ticks between
-// mixing runs of sound/mixer.cpp; sound/sdl_device.cpp only hands it to SDL.
+// mixing runs of sound/mixer.cpp; sound/sdl_device.cpp only hands it to SDL,
+// and the demo's own devices (sound/own_device.h) to their streams.
 #pragma once
 #include <cstdint>
 
