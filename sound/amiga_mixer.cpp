@@ -82,11 +82,17 @@ int32_t effective_quarters(int32_t q) {
 }
 }  // namespace
 
-void amiga_set_fastest_period(int period) { fastest_period = std::clamp(period, 1, 113); }
+void amiga_set_fastest_period(int period) {
+  fastest_period = std::clamp(period, 1, 113);
+  for (amiga_voice &v : voices) v.stepped = INT32_MIN;  // the steps follow from the next period set
+}
 
 void amiga_set_quarter_period(int i, int32_t quarters) {
   voices[i].quarters = quarters;
   voices[i].period = quarters >> 2;
+  // Most ticks send the period a voice already plays at: its step stays.
+  if (voices[i].stepped == quarters) return;
+  voices[i].stepped = quarters;
   // 32.32 bytes per output sample: clock x 2^32 / (period x rate), with the
   // period in quarters and the clock times 4; the quotient rounded once
   // (base/fp.h), both operands exact, so a whole period steps exactly as it

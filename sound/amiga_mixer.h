@@ -26,15 +26,16 @@ struct amiga_block {
 };
 
 struct amiga_voice {
-  amiga_block playing;   // block being played
-  amiga_block repeat;    // block that follows when it ends
-  uint64_t pos = 0;      // 32.32 byte position in the playing block
-  uint64_t step = 0;     // 32.32 bytes per output sample
-  int volume = 0;        // 0..64
-  int period = 0;        // Amiga period last set, whole (of quarters, the whole part rounded down)
-  int32_t quarters = 0;  // the same in quarter periods (Amiga period x 4): the step follows from it
-  bool on = false;       // sounding (stepping through its blocks)
-  bool silent = false;   // the playing block is a "no loop" repeat: stepped, not heard
+  amiga_block playing;          // block being played
+  amiga_block repeat;           // block that follows when it ends
+  uint64_t pos = 0;             // 32.32 byte position in the playing block
+  uint64_t step = 0;            // 32.32 bytes per output sample
+  int volume = 0;               // 0..64
+  int period = 0;               // Amiga period last set, whole (of quarters, the whole part rounded down)
+  int32_t quarters = 0;         // the same in quarter periods (Amiga period x 4): the step follows from it
+  int32_t stepped = INT32_MIN;  // quarter period the step was computed for (INT32_MIN: none yet)
+  bool on = false;              // sounding (stepping through its blocks)
+  bool silent = false;          // the playing block is a "no loop" repeat: stepped, not heard
 };
 
 // All voices off, output mono or stereo at rate Hz (44100).

@@ -149,6 +149,25 @@ TEST_F(AmigaMixer, quarter_periods_step_between_the_whole_ones) {
   }
 }
 
+// The same period sent again keeps the step; a new fastest period or output
+// rate steps it anew from the next period sent, even an unchanged one.
+TEST_F(AmigaMixer, a_period_sent_again_after_a_new_floor_or_rate_steps_by_them) {
+  auto step_for = [](double period, int hz) { return paula * 4294967296.0 / (period * hz); };
+  amiga_reset(rate);
+  amiga_set_fastest_period(113);
+  amiga_set_quarter_period(0, 200);  // period 50: at 113
+  EXPECT_NEAR(double(amiga_voice_state(0).step), step_for(113, rate), 1.0);
+  amiga_set_fastest_period(1);
+  amiga_set_quarter_period(0, 200);  // now at 50
+  EXPECT_NEAR(double(amiga_voice_state(0).step), step_for(50, rate), 1.0);
+  amiga_reset(2 * rate);
+  amiga_set_quarter_period(0, 200);
+  EXPECT_NEAR(double(amiga_voice_state(0).step), step_for(50, 2 * rate), 1.0);
+  amiga_reset(rate);
+  amiga_set_quarter_period(0, 0);  // 0 after a reset: 65536, not the reset's standing voice
+  EXPECT_NEAR(double(amiga_voice_state(0).step), step_for(65536, rate), 1.0);
+}
+
 // Eight full voices (four on each side) clip at the 16-bit limits instead
 // of wrapping: 4 x 129 x 127 on a side is past 32767.
 TEST_F(AmigaMixer, loud_voices_clip_instead_of_wrapping) {
