@@ -49,8 +49,11 @@ constexpr int period_top = 113;
 constexpr int period_bottom = 856;
 constexpr int pc_period_top = 28;
 constexpr int pc_period_bottom = 3424;
-int slide_top() { return rules == tracker_rules::pc ? pc_period_top : period_top; }
-int slide_bottom() { return rules == tracker_rules::pc ? pc_period_bottom : period_bottom; }
+// Quarter periods a whole period holds: the channels' pitch is kept in
+// quarter periods (Amiga period x 4, 2 fraction bits).
+constexpr int quarter = 4;
+int slide_top() { return quarter * (rules == tracker_rules::pc ? pc_period_top : period_top); }
+int slide_bottom() { return quarter * (rules == tracker_rules::pc ? pc_period_bottom : period_bottom); }
 
 // Entry k of the format's period table read as one array of 16 rows of 37
 // (36 notes from C-1 to B-3 and a 0 after them), as an arpeggio reads past a
@@ -64,24 +67,53 @@ int flat_period(int k) {
   return i == notes_pt ? 0 : pt_periods[f][first_pt + i];
 }
 
-// Period of note index n on finetune row f. By the Amiga's rules notes
-// outside C-1..B-3 take the nearest end of that range (ProTracker has no
-// others); by the PC trackers' they play as written, C-0..B-5.
+// The PC trackers' periods in quarter periods, one row of 84 notes per
+// finetune row. At finetune 0 the period table's own (whole) periods; at
+// any other the notes above B-1 take the period of their note in the
+// C-1..B-1 octave in quarters, halved once per octave above it and
+// truncated to a quarter (C-2 437.5, C-3 218.75, C-4 109.25 at finetune -3,
+// where the table has ProTracker's whole 437 and 219 and their halves), as
+// the PC trackers compute them; the two octaves below C-1 are the table's
+// (whole periods either way).
+auto build_pc_quarters() {
+  struct table {
+    uint16_t q[16][pt_notes];  // quarter periods, 14512 at most (row 8, note 0)
+  } t{};
+  for (int f = 0; f < 16; f++) {
+    for (int n = 0; n < pt_notes; n++) {
+      const int octave = (n - first_pt) / 12;  // 1..4 above B-1
+      t.q[f][n] = f != 0 && n >= first_pt + 12
+                      ? uint16_t((pt_periods[f][first_pt + n % 12] * quarter) >> octave)
+                      : uint16_t(pt_periods[f][n] * quarter);
+    }
+  }
+  return t;
+}
+const auto pc_quarters = build_pc_quarters();
+
+// Period of note index n on finetune row f, in quarter periods. By the
+// Amiga's rules notes outside C-1..B-3 take the nearest end of that range
+// (ProTracker has no others), on its table; by the PC trackers' they play as
+// written, C-0..B-5, on theirs (pc_quarters).
 int note_period(int f, int n) {
-  if (rules == tracker_rules::pc) return pt_periods[f][std::clamp(n, 0, pt_notes - 1)];
-  return pt_periods[f][first_pt + std::clamp(n - first_pt, 0, notes_pt - 1)];
+  if (rules == tracker_rules::pc) return pc_quarters.q[f][std::clamp(n, 0, pt_notes - 1)];
+  return quarter * pt_periods[f][first_pt + std::clamp(n - first_pt, 0, notes_pt - 1)];
 }
 
-// PC trackers: the note of finetune row f that period p reaches (between two
-// notes the higher), 0..83, and the period k notes above it, at most B-5.
-int pc_note(int f, int p) { return std::min(period_note(pt_periods[f], pt_notes, p), pt_notes - 1); }
-int pc_period_above(int f, int p, int k) { return pt_periods[f][std::min(pc_note(f, p) + k, pt_notes - 1)]; }
+// PC trackers: the note of finetune row f that period q (quarter periods)
+// reaches (between two notes the higher), 0..83, and the period k notes above
+// it, at most B-5, in quarter periods.
+int pc_note(int f, int q) { return std::min(period_note(pc_quarters.q[f], pt_notes, q), pt_notes - 1); }
+int pc_period_above(int f, int q, int k) {
+  return pc_quarters.q[f][std::min(pc_note(f, q) + k, pt_notes - 1)];
+}
 
-// Row of the format's period table where a period falls: the first entry,
-// from the lowest pitch, that it is at least (36 when below every note).
-int period_index(int f, int period) { return period_note(&pt_periods[f][first_pt], notes_pt, period); }
+// Row of the format's period table where a period (quarter periods, whole
+// by the Amiga's rules) falls: the first entry, from the lowest pitch, that
+// it is at least (36 when below every note).
+int period_index(int f, int q) { return period_note(&pt_periods[f][first_pt], notes_pt, q / quarter); }
 
-void set_period_hw(int ch, int p) { amiga_set_period(ch, p); }
+void set_period_hw(int ch, int q) { amiga_set_quarter_period(ch, q); }
 void set_volume_hw(int ch, int v) { amiga_set_volume(ch, v); }
 
 // Starts the channel's note: its start block now, its repeat afterwards.
@@ -97,23 +129,23 @@ void trigger(int ch) {
 // vibrato's or arpeggio's offset still sounding is gone from then on.
 void restart(int ch) {
   trigger(ch);
-  set_period_hw(ch, channels[ch].period);
+  set_period_hw(ch, channels[ch].quarters);
 }
 
 // ---- Effects ----------------------------------------------------------------
 void slide_up(int ch, int by) {
   protracker_channel &c = channels[ch];
-  c.period -= by;
-  if (c.period < slide_top()) c.period = slide_top();  // protracker: 113 at every finetune
-  set_period_hw(ch, c.period);
+  c.quarters -= by * quarter;
+  if (c.quarters < slide_top()) c.quarters = slide_top();  // protracker: 113 at every finetune
+  set_period_hw(ch, c.quarters);
 }
 
 void slide_down(int ch, int by) {
   protracker_channel &c = channels[ch];
-  c.period += by;
-  if (c.period > slide_bottom())
-    c.period = slide_bottom();  // protracker: 856 at every finetune, also from a note below it
-  set_period_hw(ch, c.period);
+  c.quarters += by * quarter;
+  if (c.quarters > slide_bottom())
+    c.quarters = slide_bottom();  // protracker: 856 at every finetune, also from a note below it
+  set_period_hw(ch, c.quarters);
 }
 
 void volume_slide(int ch, int par) {
@@ -130,7 +162,7 @@ void set_tone_porta(int ch, int n) {
   protracker_channel &c = channels[ch];
   if (rules == tracker_rules::pc) {  // the note's own period on the channel's finetune
     c.wanted = note_period(c.finetune, n);
-    if (c.wanted == c.period) c.wanted = 0;
+    if (c.wanted == c.quarters) c.wanted = 0;
     return;
   }
   // protracker: the note's period at finetune 0 is looked up in the channel's
@@ -139,10 +171,10 @@ void set_tone_porta(int ch, int n) {
   // finetune is that row's own B-3, and at finetune 0 and above a target
   // of 0 (no slide).
   const int raw = pt_periods[0][std::min(n, pt_notes - 1)];
-  int i = period_index(c.finetune, raw);
+  int i = period_index(c.finetune, raw * quarter);
   if ((c.finetune & 8) && i > 0) i--;
-  c.wanted = flat_period(c.finetune * row_len + i);
-  if (c.wanted == c.period) c.wanted = 0;  // protracker: already there: no target
+  c.wanted = quarter * flat_period(c.finetune * row_len + i);
+  if (c.wanted == c.quarters) c.wanted = 0;  // protracker: already there: no target
 }
 
 void tone_porta_slide(int ch) {
@@ -150,19 +182,19 @@ void tone_porta_slide(int ch) {
   if (c.wanted == 0) return;  // protracker: reaching the target clears it, 1xx/2xx then stay
   // Towards the target from whichever side the period now lies (a new
   // note since the target was set may have put it on the other side).
-  if (c.period > c.wanted) {
-    c.period -= c.porta_speed;
-    if (c.period <= c.wanted) c.period = c.wanted, c.wanted = 0;
+  if (c.quarters > c.wanted) {
+    c.quarters -= c.porta_speed * quarter;
+    if (c.quarters <= c.wanted) c.quarters = c.wanted, c.wanted = 0;
   } else {
-    c.period += c.porta_speed;
-    if (c.period >= c.wanted) c.period = c.wanted, c.wanted = 0;
+    c.quarters += c.porta_speed * quarter;
+    if (c.quarters >= c.wanted) c.quarters = c.wanted, c.wanted = 0;
   }
-  int p = c.period;
+  int q = c.quarters;
   if (c.glissando && rules == tracker_rules::pc)  // rounded to the note at or above it in pitch
-    p = pc_period_above(c.finetune, p, 0);
+    q = pc_period_above(c.finetune, q, 0);
   else if (c.glissando)  // the same, within C-1..B-3 (the row's 0 above B-3)
-    p = flat_period(c.finetune * row_len + period_index(c.finetune, p));
-  set_period_hw(ch, p);
+    q = quarter * flat_period(c.finetune * row_len + period_index(c.finetune, q));
+  set_period_hw(ch, q);
 }
 
 // Amplitude 0..255 of a waveform (E4x/E7x low two bits: 0 sine, 1 ramp
@@ -181,8 +213,9 @@ int wave_amplitude(int wave, int pos, int sign_pos) {
 
 void vibrato_apply(int ch) {
   protracker_channel &c = channels[ch];
-  const int a = wave_amplitude(c.wave_control, c.vib_pos, c.vib_pos) * (c.vib_cmd & 15) >> 7;
-  set_period_hw(ch, (c.vib_pos & 0x80) ? c.period - a : c.period + a);
+  // Whole periods, around the channel's period (which keeps its fraction).
+  const int a = quarter * (wave_amplitude(c.wave_control, c.vib_pos, c.vib_pos) * (c.vib_cmd & 15) >> 7);
+  set_period_hw(ch, (c.vib_pos & 0x80) ? c.quarters - a : c.quarters + a);
   c.vib_pos = (c.vib_pos + ((c.vib_cmd >> 2) & 0x3C)) & 255;  // speed x 4 per tick
 }
 
@@ -206,19 +239,19 @@ void arpeggio(int ch) {
   const protracker_channel &c = channels[ch];
   const int t = counter % 3;
   if (t == 0) {
-    set_period_hw(ch, c.period);
+    set_period_hw(ch, c.quarters);
     return;
   }
   const int x = t == 1 ? c.par >> 4 : c.par & 15;
   if (rules == tracker_rules::pc) {  // x notes up, at most B-5
-    set_period_hw(ch, pc_period_above(c.finetune, c.period, x));
+    set_period_hw(ch, pc_period_above(c.finetune, c.quarters, x));
     return;
   }
-  const int i = period_index(c.finetune, c.period);
+  const int i = period_index(c.finetune, c.quarters);
   // protracker: past B-3 the next entry is the row's closing 0 (the voice stands
   // still), then the lowest notes of the next finetune row, as they lie in
   // ProTracker's table (the reference player goes back to the same row's).
-  set_period_hw(ch, flat_period(c.finetune * row_len + i + x));
+  set_period_hw(ch, quarter * flat_period(c.finetune * row_len + i + x));
 }
 
 void sample_offset(int ch) {
@@ -341,7 +374,7 @@ void first_tick_effect(int ch) {
       c.volume = std::min(c.par, 64);
       set_volume_hw(ch, c.volume);
       break;
-    default: set_period_hw(ch, c.period); break;
+    default: set_period_hw(ch, c.quarters); break;
   }
 }
 
@@ -350,7 +383,7 @@ void first_tick_effect(int ch) {
 void running_effect(int ch) {
   protracker_channel &c = channels[ch];
   if (c.cmd == 0 && c.par == 0) {
-    set_period_hw(ch, c.period);
+    set_period_hw(ch, c.quarters);
     return;
   }
   switch (c.cmd) {
@@ -376,7 +409,7 @@ void running_effect(int ch) {
     case 0xE: e_commands(ch); return;
     default: break;
   }
-  set_period_hw(ch, c.period);  // protracker: the others put the note's period back
+  set_period_hw(ch, c.quarters);  // protracker: the others put the note's period back
   if (c.cmd == 0x7) {
     c.trem_cmd = oscillator_memory(c.trem_cmd, c.par);
     tremolo_apply(ch);
@@ -432,7 +465,7 @@ void play_cell(int ch, const uint8_t *cell) {
   // new cell's note or effect sends it, and 9xx, Bxx, Cxx, Dxx, Exy and Fxx
   // without a note do not (see first_tick_effect).
   const bool was_empty = c.cell_sample == 0 && c.cell_note >= pt_notes && c.cmd == 0 && c.par == 0;
-  if (was_empty) set_period_hw(ch, c.period);
+  if (was_empty) set_period_hw(ch, c.quarters);
   set_volume_hw(ch, c.volume);  // what tremolo added is gone
   c.cell_sample = cell[0] <= 31 ? cell[0] : 0;
   c.cell_note = cell[1];
@@ -456,7 +489,7 @@ void play_cell(int ch, const uint8_t *cell) {
     return;
   }
   if (c.cmd == 0x9) first_tick_effect(ch);  // protracker: the offset applies before the note starts...
-  c.period = note_period(c.finetune, c.cell_note);
+  c.quarters = note_period(c.finetune, c.cell_note);
   if (c.cmd == 0xE && (c.par >> 4) == 0xD) {  // note delay: started on a later tick
     first_tick_effect(ch);
     return;
@@ -464,7 +497,7 @@ void play_cell(int ch, const uint8_t *cell) {
   if (!(c.wave_control & 0x04)) c.vib_pos = 0;  // E4x/E7x below 4: restart the waveforms
   if (!(c.wave_control & 0x40)) c.trem_pos = 0;
   trigger(ch);
-  set_period_hw(ch, c.period);
+  set_period_hw(ch, c.quarters);
   first_tick_effect(ch);  // ...and once more after it: 9xx moves the start twice
 }
 

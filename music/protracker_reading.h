@@ -36,10 +36,12 @@ struct protracker_channel {
   uint32_t replen = 0;            // bytes
   int finetune = 0;               // finetune row 0..15
   int volume = 0;                 // 0..64
-  // Pitch.
-  int period = 0;  // Amiga period of the note, moved by slides
-  int wanted = 0;  // tone-portamento target, 0: none
-  int porta_speed = 0;
+  // Pitch, in quarter periods (Amiga period x 4, 2 fraction bits): the PC
+  // trackers' rules play periods between the whole ones (see note_period in
+  // protracker_reading.cpp); by the others they are whole (multiples of 4).
+  int quarters = 0;     // period of the note, moved by slides
+  int wanted = 0;       // tone-portamento target, 0: none
+  int porta_speed = 0;  // whole periods a tick
   int glissando = 0;
   // Oscillators: command memory (speed << 4 | depth), position, waveforms.
   int vib_cmd = 0, vib_pos = 0, trem_cmd = 0, trem_pos = 0;
@@ -57,7 +59,9 @@ struct protracker_channel {
 //         wrote the xCHN and xxCH ids and notes outside those octaves).
 //         Notes as written, C-0..B-5 of the period table, slides within
 //         that table's ends, every period at its own speed, a new tempo from
-//         the tick that sets it.
+//         the tick that sets it. At a finetune other than 0 the notes above
+//         B-1 play the B-1 octave's period halved per octave in quarter
+//         periods (C-2 437.5 and C-3 218.75 at finetune -3, not 437 and 219).
 //  soundtracker: the Amiga's, as the trackers before ProTracker played a
 //         15-sample module: Fxx sets the speed to its low nibble alone (no
 //         tempo command yet; 0 does nothing), Exy commands do nothing (they

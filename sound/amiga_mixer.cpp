@@ -71,25 +71,42 @@ void amiga_start(int i, amiga_block b) {
 void amiga_set_repeat(int i, amiga_block b) { voices[i].repeat = b; }
 
 namespace {
-// The period the Amiga's sound chip runs at when given p: its audio DMA
-// fetches one word (2 bytes) per channel a scan line, so it cannot play
-// faster than period 113 and a shorter period plays at 113; period 0 counts
-// down a whole 16-bit period, 65536. The floor is fastest_period.
-int effective_period(int p) {
-  if (p == 0) return 65536;                        // protracker: the period register's 0 is 65536 clocks
-  return p < fastest_period ? fastest_period : p;  // protracker: one word a scan line, no faster
+// The period, in quarter periods, the Amiga's sound chip runs at when given
+// q: its audio DMA fetches one word (2 bytes) per channel a scan line, so it
+// cannot play faster than period 113 and a shorter period plays at 113;
+// period 0 counts down a whole 16-bit period, 65536. The floor is
+// fastest_period.
+int32_t effective_quarters(int32_t q) {
+  if (q == 0) return 65536 * 4;  // protracker: the period register's 0 is 65536 clocks
+  return q < fastest_period * 4 ? fastest_period * 4 : q;  // protracker: one word a scan line, no faster
 }
 }  // namespace
 
-void amiga_set_fastest_period(int period) { fastest_period = std::clamp(period, 1, 113); }
+void amiga_set_fastest_period(int period) {
+  fastest_period = std::clamp(period, 1, 113);
+  for (amiga_voice &v : voices) v.stepped = INT32_MIN;  // the steps follow from the next period set
+}
+
+void amiga_set_quarter_period(int i, int32_t quarters) {
+  voices[i].quarters = quarters;
+  voices[i].period = quarters >> 2;
+  // Most ticks send the period a voice already plays at: its step stays.
+  if (voices[i].stepped == quarters) return;
+  voices[i].stepped = quarters;
+  // 32.32 bytes per output sample: clock x 2^32 / (period x rate), with the
+  // period in quarters and the clock times 4; the quotient rounded once
+  // (base/fp.h), both operands exact, so a whole period steps exactly as it
+  // did given whole.
+  voices[i].step =
+      quarters < 0
+          ? 0
+          : uint64_t(fp_div(amiga_pal_clock * pos_one * 4,
+                            double(effective_quarters(quarters)) * out_rate));  // portable: rounded once
+}
 
 void amiga_set_period(int i, int period) {
+  amiga_set_quarter_period(i, period * 4);
   voices[i].period = period;
-  // 32.32 bytes per output sample; the quotient rounded once (base/fp.h), both operands exact.
-  voices[i].step =
-      period < 0 ? 0
-                 : uint64_t(fp_div(amiga_pal_clock * pos_one,
-                                   double(effective_period(period)) * out_rate));  // portable: rounded once
 }
 
 void amiga_set_volume(int i, int volume) { voices[i].volume = std::clamp(volume, 0, 64); }

@@ -26,14 +26,16 @@ struct amiga_block {
 };
 
 struct amiga_voice {
-  amiga_block playing;  // block being played
-  amiga_block repeat;   // block that follows when it ends
-  uint64_t pos = 0;     // 32.32 byte position in the playing block
-  uint64_t step = 0;    // 32.32 bytes per output sample
-  int volume = 0;       // 0..64
-  int period = 0;       // Amiga period last set (the step follows from it)
-  bool on = false;      // sounding (stepping through its blocks)
-  bool silent = false;  // the playing block is a "no loop" repeat: stepped, not heard
+  amiga_block playing;          // block being played
+  amiga_block repeat;           // block that follows when it ends
+  uint64_t pos = 0;             // 32.32 byte position in the playing block
+  uint64_t step = 0;            // 32.32 bytes per output sample
+  int volume = 0;               // 0..64
+  int period = 0;               // Amiga period last set, whole (of quarters, the whole part rounded down)
+  int32_t quarters = 0;         // the same in quarter periods (Amiga period x 4): the step follows from it
+  int32_t stepped = INT32_MIN;  // quarter period the step was computed for (INT32_MIN: none yet)
+  bool on = false;              // sounding (stepping through its blocks)
+  bool silent = false;          // the playing block is a "no loop" repeat: stepped, not heard
 };
 
 // All voices off, output mono or stereo at rate Hz (44100).
@@ -51,6 +53,11 @@ void amiga_set_repeat(int v, amiga_block b);
 // plays it: below the fastest period (113 unless set otherwise) at that
 // one, 0 at 65536 (a crawl); the voice's period field keeps the value given.
 void amiga_set_period(int v, int period);
+// The same for a period in quarter periods (Amiga period x 4, 2 fraction
+// bits), for players that play periods between the whole ones:
+// amiga_set_period(v, p) is amiga_set_quarter_period(v, 4 x p). The fastest
+// period and 0 as above; a negative period stands the voice still.
+void amiga_set_quarter_period(int v, int32_t quarters);
 // The fastest period voices play at (1..113): 113 as the Amiga's sound chip
 // (the default; amiga_reset keeps it), lower for modules made for players
 // without that limit. Applies from the next amiga_set_period.

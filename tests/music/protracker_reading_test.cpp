@@ -108,7 +108,7 @@ TEST_F(ProTrackerReplayer, slides_stop_at_periods_113_and_856_whatever_the_finet
     m.cell(0, 0, 0, 1, 428, c.effect, 0xFF);
     load(m);
     rows(6);
-    EXPECT_EQ(protracker_channel_state(0).period, c.period);
+    EXPECT_EQ(protracker_channel_state(0).quarters, c.period * 4);  // quarter periods
   }
 }
 
@@ -127,6 +127,7 @@ enum voice_kind {
   replen,   // the repeat block's length in bytes
   ticklen,  // the tick's length in output samples
   heard,    // the Amiga period its step plays at (113 at the fastest by the Amiga's rules)
+  heard4,   // the same in quarter periods (Amiga period x 4)
 };
 
 // One cell of a test pattern on channel 0 unless ch says otherwise.
@@ -148,7 +149,7 @@ void PrintTo(const tick_case &c, std::ostream *os) { *os << c.what; }
 // Samples: 1 plain, 1000 bytes at volume 40; 2 the same looping from 200 for
 // 400; 3 100 bytes at volume 20; 4 1000 bytes looping from 0 for 400; 5 as 1
 // at finetune -8; 6 as 1 at finetune +7; 7 as 1 but 2000 bytes; 8 as 1 at
-// finetune -1.
+// finetune -1; 9 as 1 at finetune -3.
 fx::module tick_module(const tick_case &c) {
   fx::module m(4, 1);
   m.samples[1] = {1000, 0, 40, 0, 0};
@@ -159,6 +160,7 @@ fx::module tick_module(const tick_case &c) {
   m.samples[6] = {1000, 7, 40, 0, 0};
   m.samples[7] = {2000, 0, 40, 0, 0};
   m.samples[8] = {1000, 15, 40, 0, 0};
+  m.samples[9] = {1000, 13, 40, 0, 0};
   if (c.speed) m.cell(0, 0, 3, 0, 0, 0xF, c.speed);
   for (const cell &x : c.cells) m.cell(0, x.row, x.ch, x.sample, x.period, x.cmd, x.par);
   return m;
@@ -202,6 +204,9 @@ class ProTrackerTicks : public ProTrackerReplayer, public ::testing::WithParamIn
         case ticklen: out.push_back(len); break;
         case heard:
           out.push_back(int(std::lround(3546895.0 * 4294967296.0 / (double(v.step) * 44100))));
+          break;
+        case heard4:
+          out.push_back(int(std::lround(4 * 3546895.0 * 4294967296.0 / (double(v.step) * 44100))));
           break;
       }
       player->mix(pcm, len, 2);
@@ -627,6 +632,88 @@ const tick_case tick_cases[] = {
      period,
      {214, 214, 214, 107},
      tracker_rules::pc},
+    // ---- Periods between the whole ones. At finetune -3 the C-1..B-1 octave
+    // is C-1 875, A#1 491; ProTracker's table has C-2 437, A#2 245, C-3 219.
+    // By the PC trackers' rules the octaves above are those periods halved
+    // in quarter periods (Amiga period x 4): C-2 437.5 (1750), A#2 245.5
+    // (982), C-3 218.75 (875), C-4 109.375 truncated to 109.25 (437); by the
+    // Amiga's rules the table's whole periods. One row a tick.
+    {"pc_octaves_above_b1_at_finetune_minus_3_keep_the_fraction",
+     {{0, 9, 856, 0, 0}, {1, 9, 428, 0, 0}, {2, 9, 240, 0, 0}, {3, 9, 214, 0, 0}, {4, 9, 107, 0, 0}},
+     1,
+     heard4,
+     {3500, 1750, 982, 875, 437},
+     tracker_rules::pc},
+    {"amiga_octaves_above_b1_at_finetune_minus_3_play_the_tables_whole_periods",
+     {{0, 9, 856, 0, 0}, {1, 9, 428, 0, 0}, {2, 9, 240, 0, 0}, {3, 9, 214, 0, 0}},
+     1,
+     heard4,
+     {4 * 875, 4 * 437, 4 * 245, 4 * 219},
+     tracker_rules::amiga},
+    // At finetune 0 the PC trackers play the table's own periods: B-2 226
+    // and B-3 113, not B-1 453 halved (226.5) and quartered (113.25).
+    {"pc_octaves_above_b1_at_finetune_0_play_the_tables_whole_periods",
+     {{0, 1, 226, 0, 0}, {1, 1, 113, 0, 0}},
+     1,
+     heard4,
+     {4 * 226, 4 * 113},
+     tracker_rules::pc},
+    // Slides move by whole periods and keep the fraction: 437.5 down to 435.5..
+    {"pc_a_slide_up_keeps_the_fraction",
+     {{0, 9, 428, 0x1, 0x02}},
+     3,
+     heard4,
+     {1750, 1742, 1734},
+     tracker_rules::pc},
+    {"pc_a_slide_down_keeps_the_fraction",
+     {{0, 9, 214, 0x2, 0x03}},
+     3,
+     heard4,
+     {875, 887, 899},
+     tracker_rules::pc},
+    {"amiga_a_slide_up_from_the_tables_whole_period",
+     {{0, 9, 428, 0x1, 0x02}},
+     3,
+     heard4,
+     {4 * 437, 4 * 435, 4 * 433},
+     tracker_rules::amiga},
+    // ...as do the fine slides, and the period the channel keeps.
+    {"pc_fine_slides_keep_the_fraction",
+     {{0, 9, 214, 0xE, 0x12}, {1, 0, 0, 0xE, 0x25}},
+     1,
+     heard4,
+     {867, 887},
+     tracker_rules::pc},
+    // Vibrato swings whole periods around the note's period: 0, 0, 6, 11, 14,
+    // 15 at speed 4, depth 8 (as vibrato_swings_from_the_second_tick).
+    {"pc_vibrato_swings_around_the_fraction",
+     {{0, 9, 428, 0x4, 0x48}},
+     6,
+     heard4,
+     {1750, 1750, 1750 + 24, 1750 + 44, 1750 + 56, 1750 + 60},
+     tracker_rules::pc},
+    // A tone portamento's target keeps its fraction: C-2 (437.5) to C-3
+    // (218.75) by 128 periods a tick reaches 218.75 exactly.
+    {"pc_a_tone_portamento_reaches_the_fractional_target",
+     {{0, 9, 428, 0, 0}, {1, 0, 214, 0x3, 0x80}},
+     3,
+     heard4,
+     {1750, 1750, 1750, 1750, 1750 - 512, 875},
+     tracker_rules::pc},
+    // An arpeggio an octave up from C-2 plays C-3 at its fraction; by the
+    // Amiga's rules the table's C-3.
+    {"pc_an_arpeggio_plays_the_fractional_notes",
+     {{0, 9, 428, 0x0, 0xC0}},
+     3,
+     heard4,
+     {1750, 875, 1750},
+     tracker_rules::pc},
+    {"amiga_an_arpeggio_plays_the_tables_whole_notes",
+     {{0, 9, 428, 0x0, 0xC0}},
+     3,
+     heard4,
+     {4 * 437, 4 * 219, 4 * 437},
+     tracker_rules::amiga},
     // A swap before the one-shot has ended is heard when it ends.
     {"swap_while_a_one_shot_plays_is_heard_when_it_ends",
      {{0, 7, 428, 0, 0}, {1, 2, 0, 0, 0}},

@@ -117,6 +117,57 @@ TEST_F(AmigaMixer, periods_below_113_play_at_113_and_0_at_65536) {
   }
 }
 
+// A period in quarter periods moves the voice by paula x 4 / quarters bytes
+// a second, with the same limits; a whole period given in quarters steps
+// exactly as given whole, and the voice keeps its whole part.
+TEST_F(AmigaMixer, quarter_periods_step_between_the_whole_ones) {
+  struct {
+    int32_t quarters;
+    double bytes;  // moved in one second
+    int whole;     // the voice's period field
+  } cases[] = {{1750, paula * 4 / 1750, 437}, {875, paula * 4 / 875, 218}, {1751, paula * 4 / 1751, 437},
+               {451, paula / 113, 112},       {0, paula / 65536, 0},       {-1, 0.0, -1}};
+  static std::vector<int8_t> data(40000, 1);
+  static int16_t out[2 * rate];
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.quarters);
+    amiga_reset(rate);
+    amiga_start(0, {data.data(), uint32_t(data.size())});
+    amiga_set_repeat(0, {data.data(), uint32_t(data.size())});
+    amiga_set_quarter_period(0, c.quarters);
+    amiga_mix(out, rate, 2, 1);
+    EXPECT_NEAR(double(amiga_voice_state(0).pos >> 32), c.bytes, 1.0);
+    EXPECT_EQ(amiga_voice_state(0).period, c.whole);
+    EXPECT_EQ(amiga_voice_state(0).quarters, c.quarters);
+  }
+  for (int p : {0, 1, 113, 428, 856, 3424, 65535}) {
+    SCOPED_TRACE(p);
+    amiga_set_period(0, p);
+    const uint64_t whole = amiga_voice_state(0).step;
+    amiga_set_quarter_period(0, 4 * p);
+    EXPECT_EQ(amiga_voice_state(0).step, whole);
+  }
+}
+
+// The same period sent again keeps the step; a new fastest period or output
+// rate steps it anew from the next period sent, even an unchanged one.
+TEST_F(AmigaMixer, a_period_sent_again_after_a_new_floor_or_rate_steps_by_them) {
+  auto step_for = [](double period, int hz) { return paula * 4294967296.0 / (period * hz); };
+  amiga_reset(rate);
+  amiga_set_fastest_period(113);
+  amiga_set_quarter_period(0, 200);  // period 50: at 113
+  EXPECT_NEAR(double(amiga_voice_state(0).step), step_for(113, rate), 1.0);
+  amiga_set_fastest_period(1);
+  amiga_set_quarter_period(0, 200);  // now at 50
+  EXPECT_NEAR(double(amiga_voice_state(0).step), step_for(50, rate), 1.0);
+  amiga_reset(2 * rate);
+  amiga_set_quarter_period(0, 200);
+  EXPECT_NEAR(double(amiga_voice_state(0).step), step_for(50, 2 * rate), 1.0);
+  amiga_reset(rate);
+  amiga_set_quarter_period(0, 0);  // 0 after a reset: 65536, not the reset's standing voice
+  EXPECT_NEAR(double(amiga_voice_state(0).step), step_for(65536, rate), 1.0);
+}
+
 // Eight full voices (four on each side) clip at the 16-bit limits instead
 // of wrapping: 4 x 129 x 127 on a side is past 32767.
 TEST_F(AmigaMixer, loud_voices_clip_instead_of_wrapping) {

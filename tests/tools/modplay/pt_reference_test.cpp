@@ -783,6 +783,35 @@ TEST_F(Reference, finetune_without_a_note_sets_the_pitch_of_later_notes_and_targ
   }
 }
 
+// A PC tracker's module (6CHN) at finetune -3: the notes above B-1 play the
+// B-1 octave's period halved per octave in quarter periods (C-2 437.5, A#2
+// 245.5, C-3 218.75, C-4 109.25), where ProTracker's table has 437, 245,
+// 219 and 109 (0.1 to 0.2 % off). Each note held 16 rows; its frequency in
+// both renders agrees to 0.02 %, and with the quarter period's.
+TEST_F(Reference, pc_notes_above_b1_at_a_finetune_play_the_references_fractional_periods) {
+  ULV_NEED_PROGRAM("openmpt123");
+  fixture f(1, 6, "6CHN");
+  f.sample(1, 4096, 0, 4096, 2, 64, 13);  // 32-byte saw, finetune -3
+  struct {
+    const char *note;
+    double period;  // Amiga periods
+  } cases[] = {{"C-2", 437.5}, {"A#2", 245.5}, {"C-3", 218.75}, {"C-4", 109.25}};
+  for (int k = 0; k < 4; k++) f.cell(16 * k, 0, 1, cases[k].note, 0, 0);
+  const std::string path = write_file("pc_fractions.mod", f.bytes());
+  const std::vector<double> ours = render_modplay(path), ref = render_openmpt(path);
+  const size_t note = 16 * 6 * tick882;
+  for (int k = 0; k < 4; k++) {
+    SCOPED_TRACE(cases[k].note);
+    const double expected = 3546895.0 / cases[k].period / 32;
+    const size_t from = size_t(k) * note + 2 * tick882, to = size_t(k + 1) * note;
+    ASSERT_LE(to, std::min(ours.size(), ref.size()));
+    const double a = peak_frequency(ours, from, to, expected * 0.9, expected * 1.1);
+    const double b = peak_frequency(ref, from, to, expected * 0.9, expected * 1.1);
+    EXPECT_NEAR(a / b, 1.0, 0.0002) << a << " Hz, the reference " << b << " Hz";
+    EXPECT_NEAR(a / expected, 1.0, 0.0002) << a << " Hz, expected " << expected;
+  }
+}
+
 // Removes the files the tests wrote (PT_REFERENCE_KEEP=1 keeps them to listen).
 class TempCleanup : public ::testing::Environment {
  public:

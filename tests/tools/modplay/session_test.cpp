@@ -251,7 +251,7 @@ TEST_F(Modplay, fine_slides_move_by_y_by_default_and_by_1_as_the_demo) {
     EXPECT_EQ(render_some(st, out, 6 * 882 + 1), 6 * 882 + 1);  // into row 1's first tick
     // The protracker reading has its own replayer; the demo reading the demo's.
     const bool own = c.kind == protracker;
-    EXPECT_EQ(own ? protracker_channel_state(0).period : pt_curperiod[0], c.period);
+    EXPECT_EQ(own ? protracker_channel_state(0).quarters / 4 : pt_curperiod[0], c.period);
     EXPECT_EQ(own ? protracker_channel_state(0).volume : pt_curvol[0], c.volume);
   }
 }
