@@ -311,25 +311,46 @@ const cases = {
   },
 };
 
-// An audio device slow to open: after the click on Start the context reads
-// 'suspended' for `delay` ms more, then runs and says so (statechange).
-// Opening within the start's wait (2.5 s), the music plays from its first
-// sample; later, the showing begins on the page's own clock, the page says
-// that sound is starting, and the device takes over where the song stands:
-// the first block it hands is the native sound from a whole block on, the
-// blocks the own clock had mixed, and the rest follows back to back. Not
-// running 5 s after the click, the page says that sound is off, with the
-// button to turn it on, and still takes the device when it opens.
-const slowDevices = { 'sound-opens-soon': { delay: 700, fromFirst: true },
-                      'sound-opens-late': { delay: 4000, fromFirst: false },
-                      'sound-opens-very-late': { delay: 8000, fromFirst: false, offFirst: true } };
-for (const [name, { delay, fromFirst, offFirst }] of Object.entries(slowDevices)) {
+// An audio device slow to open: after the page asks for sound the context
+// reads 'suspended' for `delay` ms more, then runs and says so
+// (statechange). Every start waits for it within the start's wait (2.5 s):
+// a click on Start, a start by itself (autoplay), and Watch again after the
+// device went away between showings. Opening within the wait, the showing
+// begins once the device runs and the music plays from its first sample:
+// the first block of the showing is handed to a running context, and the
+// sound handed is the native sound from sample 0. Opening later, the showing
+// begins on the page's own clock, the page says that sound is starting, and
+// the device takes over where the song stands: the first block it hands is
+// the native sound from a whole block on, the blocks the own clock had
+// mixed, and the rest follows back to back. Not running 5 s after the
+// click, the page says that sound is off, with the button to turn it on,
+// and still takes the device when it opens.
+const slowDevices = { 'sound-opens-soon': { delay: 700, start: 'click', fromFirst: true },
+                      'sound-opens-slowly': { delay: 1500, start: 'click', fromFirst: true },
+                      'autoplay-sound-opens-slowly': { delay: 1500, start: 'autoplay', fromFirst: true },
+                      'again-sound-opens-slowly': { delay: 1500, start: 'again', fromFirst: true },
+                      'sound-opens-late': { delay: 4000, start: 'click', fromFirst: false },
+                      'sound-opens-very-late': { delay: 8000, start: 'click', fromFirst: false, offFirst: true } };
+for (const [name, { delay, start, fromFirst, offFirst }] of Object.entries(slowDevices)) {
   cases[name] = async (page, url) => {
     await page.setViewport(1280, 720);
     await page.beforeLoad(recorder + slowDevice(delay));
-    await page.goto(url);
-    await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
-    await page.clickElement('#play');
+    await page.goto(start === 'autoplay' ? url + '?autoplay=1' : url);
+    let from = 0;  // the showing's first block among those handed
+    if (start === 'again') {
+      // A first showing, ended; then the device goes away.
+      await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+      await page.clickElement('#play');
+      await page.waitFor(`ulvenrak.sound() === 'on' && ulvenrak.position() >= 10`, hang, 'the first showing with sound');
+      await page.clickElement('#canvas');
+      await page.waitFor(`ulvenrak.state() === 'ended'`, hang, 'the first showing ended');
+      await page.eval(`__deviceLost()`);
+      from = await page.eval(`(__playingAt = null, __handed.length)`);
+      await page.clickElement('#again');
+    } else if (start === 'click') {
+      await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
+      await page.clickElement('#play');
+    }
     if (!fromFirst) {
       await page.waitFor(`ulvenrak.position() > 0`, hang, 'the showing begun on the own clock');
       const notice = await page.eval(`[document.getElementById('notice').hidden, document.getElementById('notice-text').textContent,
@@ -344,12 +365,19 @@ for (const [name, { delay, fromFirst, offFirst }] of Object.entries(slowDevices)
       if (notice[0] || !/off/.test(notice[1]) || notice[2] || notice[3] !== 'off')
         throw new Error(`when the device has not opened after 5 s: notice ${JSON.stringify(notice)}`);
     }
-    await page.waitFor(`ulvenrak.sound() === 'on' && __handed.length >= 60`, hang, 'sound once the device is open');
+    await page.waitFor(`ulvenrak.state() === 'playing' && ulvenrak.sound() === 'on' && __handed.length >= ${from + 60}`,
+                       hang, 'sound once the device is open');
     if (!(await page.eval(`document.getElementById('notice').hidden`))) throw new Error('the notice stays once sound is on');
-    const { times, samples } = await handed(page);
+    const all = await handed(page);
+    const times = all.times.slice(from), samples = all.samples.subarray(from * 2048);
     checkBackToBack(times);
     let block = 0;
-    if (!fromFirst) {
+    if (fromFirst) {
+      const { opened, playing } = await page.eval(`({ opened: __deviceOpenedAt, playing: __playingAt })`);
+      if (!(playing >= opened))
+        throw new Error(`the showing began ${(opened - playing).toFixed(0)} ms before the device opened`);
+      if (!times[0].running) throw new Error("the showing's first block was handed to a context not running");
+    } else {
       // Where the device took over: the block of the native sound that the
       // first handed block equals; the own clock ran from the start of the
       // showing to then, a block every 2048 / 44100 s.
@@ -475,8 +503,9 @@ const blocks20s = Math.ceil(20 * 44100 / 2048);  // 431 blocks of 2048 samples
 
 // Records every block the page schedules: its samples as the page gave them
 // (44100 Hz, before the browser resamples them to its output rate), its start
-// in the context's time, the context's time then, and performance.now().
-// Also the page's time when the showing begins (__playingAt).
+// in the context's time, the context's time and state then, and
+// performance.now(). Also the page's time when the showing begins
+// (__playingAt; set to null, it is noted again for the next showing).
 const recorder = `
   window.__handed = [];
   const start = AudioBufferSourceNode.prototype.start;
@@ -486,7 +515,8 @@ const recorder = `
       const f = b.getChannelData(0), s = new Int16Array(f.length);
       for (let i = 0; i < f.length; i++) s[i] = Math.round(f[i] * 32768);
       __handed.push({ when: when || 0, now: this.context.currentTime, at: performance.now(),
-                      rate: b.sampleRate, channels: b.numberOfChannels, samples: s });
+                      running: this.context.state === 'running', rate: b.sampleRate,
+                      channels: b.numberOfChannels, samples: s });
     }
     return start.call(this, when, ...rest);
   };
@@ -498,31 +528,39 @@ const recorder = `
     }
     return btoa(text);
   };
-  window.__handedTimes = () => __handed.map(({ when, now, at, rate, channels, samples }) =>
-    ({ when, now, at, rate, channels, length: samples.length }));
+  window.__handedTimes = () => __handed.map(({ when, now, at, running, rate, channels, samples }) =>
+    ({ when, now, at, running, rate, channels, length: samples.length }));
   window.__playingAt = null;
   const look = () => {
-    if (window.ulvenrak && ulvenrak.state() === 'playing') __playingAt = performance.now();
-    else requestAnimationFrame(look);
+    if (__playingAt === null && window.ulvenrak && ulvenrak.state() === 'playing') __playingAt = performance.now();
+    requestAnimationFrame(look);
   };
   requestAnimationFrame(look);
 `;
 
 // The context's state reads 'suspended' until `delay` ms after the page
-// first asks it to resume; then a statechange says that it runs.
+// first asks it to resume; then a statechange says that it runs
+// (__deviceOpenedAt: the page time it opened). __deviceLost(): the device
+// goes away (a statechange, the state 'suspended'), and opens again `delay`
+// ms after the next ask.
 const slowDevice = (delay) => `
   const state = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'state').get;
   const resume = AudioContext.prototype.resume;
   let opensAt = null;
+  window.__deviceOpenedAt = null;
   Object.defineProperty(BaseAudioContext.prototype, 'state', { configurable: true, get() {
     const s = state.call(this);
     return s === 'running' && (opensAt === null || performance.now() < opensAt) ? 'suspended' : s; } });
   AudioContext.prototype.resume = function () {
     if (opensAt === null) {
-      opensAt = performance.now() + ${delay};
+      opensAt = __deviceOpenedAt = performance.now() + ${delay};
       setTimeout(() => this.dispatchEvent(new Event('statechange')), ${delay} + 1);
     }
     return resume.call(this).then(() => new Promise((r) => setTimeout(r, Math.max(0, opensAt - performance.now()) + 1)));
+  };
+  window.__deviceLost = () => {
+    opensAt = __deviceOpenedAt = null;
+    Module.audioContext.dispatchEvent(new Event('statechange'));
   };
 `;
 
@@ -652,7 +690,8 @@ cases['square-pixels-2x'] = cases['square-pixels'];
 const soundDue = ['serial'];
 const marks = {
   autoplay: soundDue, 'start-control': soundDue, 'sound-proof': soundDue, 'hidden-pauses': soundDue,
-  'sound-opens-soon': soundDue, 'sound-opens-late': soundDue, 'sound-opens-very-late': soundDue,
+  'sound-opens-soon': soundDue, 'sound-opens-slowly': soundDue, 'autoplay-sound-opens-slowly': soundDue,
+  'again-sound-opens-slowly': soundDue, 'sound-opens-late': soundDue, 'sound-opens-very-late': soundDue,
   'frames-held-at-start': soundDue,
   'square-pixels-2x': ['only:webkit'],
 };

@@ -14,6 +14,11 @@
 // wall-clock time (ms) the pass began, the time the page expects the
 // picture on the screen, the output sample it expects heard then
 // (page_heard_sample in web/main.cpp) and the smoothed animation frame.
+// SYNC_PAGE_CLOCK=FILE: the audio context's clock as the engine reports it,
+// for the clock's unit tests (tests/web/page_clock_test.mjs replays the
+// traces in tests/web/traces/): every 10 ms from the click on Start until
+// 4 s after the context first runs, one row of what the page reads (see
+// clockRecorder), written to FILE as JSON once recorded.
 import { appendFileSync, renameSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { serve } from '../../web/serve.mjs';
@@ -58,11 +63,48 @@ const frameRecorder = `
     __drawn.push([performance.timeOrigin + h.now, performance.timeOrigin + h.now + h.frame, h.last, h.frame]);
   });`;
 
+// Run before the page's scripts: from the click on Start (seen before the
+// page's own handler asks the context to resume), every 10 ms, a row of
+// [performance.now() (ms), the context's state is 'running' (1) or not (0),
+// currentTime (s), getOutputTimestamp()'s contextTime (s) and
+// performanceTime (ms), outputLatency (s), baseLatency (s)], null for what
+// the engine does not have; until 4 s after the first row that runs.
+const clockRecorder = `
+  window.__clock = null;
+  addEventListener('click', () => {
+    const ctx = window.Module && Module.audioContext;
+    if (__clock || !ctx) return;
+    const rows = [], round = (v, digits) => (typeof v === 'number' ? +v.toFixed(digits) : null);
+    __clock = { sampleRate: ctx.sampleRate, browser: navigator.userAgent, rows, done: false };
+    let runningAt = null;
+    const timer = setInterval(() => {
+      const now = performance.now(), running = ctx.state === 'running';
+      const ts = typeof ctx.getOutputTimestamp === 'function' ? ctx.getOutputTimestamp() : {};
+      rows.push([round(now, 3), running ? 1 : 0, round(ctx.currentTime, 9), round(ts.contextTime, 9),
+                 round(ts.performanceTime, 3), round(ctx.outputLatency, 9), round(ctx.baseLatency, 9)]);
+      if (running && runningAt === null) runningAt = now;
+      if (runningAt !== null && now - runningAt > 4000) { clearInterval(timer); __clock.done = true; }
+    }, 10);
+  }, true);`;
+
+// The recorded clock as JSON, a row a line.
+const clockJson = (clock) => `{
+  "engine": ${JSON.stringify(engine)},
+  "browser": ${JSON.stringify(clock.browser)},
+  "sampleRate": ${clock.sampleRate},
+  "columns": ["now", "running", "currentTime", "contextTime", "performanceTime", "outputLatency", "baseLatency"],
+  "rows": [
+${clock.rows.map((r) => '    ' + JSON.stringify(r)).join(',\n')}
+  ]
+}
+`;
+
 const server = await serve(resolve(root));
 try {
   await runPage(engine, { window, soundServer: process.env.PULSE_SERVER }, async (page) => {
-    const log = process.env.SYNC_PAGE_LOG;
+    const log = process.env.SYNC_PAGE_LOG, clockFile = process.env.SYNC_PAGE_CLOCK;
     if (log) await page.beforeLoad(frameRecorder);
+    if (clockFile) await page.beforeLoad(clockRecorder);
     await page.goto(server.url);
     await page.waitFor(`ulvenrak.state() === 'ready'`, hang);
     const c = await page.eval(canvasOnScreen);
@@ -81,6 +123,12 @@ try {
     await page.waitFor(`ulvenrak.state() === 'playing'`, hang);
     await page.waitFor(`ulvenrak.sound() === 'on'`, hang, 'sound on');
     console.log(`${engine}: playing with sound`);
+    if (clockFile) {
+      await page.waitFor(`__clock !== null && __clock.done`, hang, 'the clock recorded');
+      const clock = await page.eval(`__clock`);
+      writeFileSync(clockFile, clockJson(clock));
+      console.log(`${engine}: ${clock.rows.length} readings of the clock written to ${clockFile}`);
+    }
     // Until killed.
     if (!log) await new Promise(() => {});
     for (;;) {
