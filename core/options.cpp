@@ -19,7 +19,7 @@ const char demo_usage[] =
     "               the sound device: pipewire or pulse, a stream of the demo's\n"
     "               own on PipeWire or on a PulseAudio server, whose timing\n"
     "               tells what is heard; sdl, SDL's audio driver; auto (the\n"
-    "               default), the first of them that opens\n"
+    "               default): pipewire, else pulse on PipeWire's server, else sdl\n"
     "  --verbose    also show what SDL and the sound libraries say while the sound\n"
     "               device opens (also ULVENRAK_VERBOSE=1)\n"
     "  -h, --help   this text\n"

@@ -24,7 +24,7 @@ namespace {
 struct own_device {
   sd_device kind;
   const char *name;  // sd_devicename
-  bool (*init)(int rate, int timeout_ms, own_word_sink keep);
+  bool (*init)(int rate, int timeout_ms, own_word_sink keep, bool only_pipewire);
   bool (*open)();
   int32_t (*rate)();
   void (*lock)();
@@ -65,7 +65,8 @@ int sd_own_init(int rate) {
   if (current) return 1;
   for (const own_device &d : devices) {
     if (!sd_own_wanted(d.kind, sd_device_choice, std::getenv("SDL_AUDIODRIVER"))) continue;
-    if (!d.init(rate, sd_own_open_timeout_ms, keep_word)) continue;
+    // Chosen by itself, the PulseAudio stream only on PipeWire's server.
+    if (!d.init(rate, sd_own_open_timeout_ms, keep_word, sd_device_choice == sd_device::automatic)) continue;
     current = &d;
     sd_init = sd_own_mixinit;
     sd_secondhand = sd_own_secondhand;

@@ -16,8 +16,9 @@
 #include <cstdint>
 
 // Which sound device mzx_init opens. automatic: PipeWire where its daemon
-// answers and the stream connects, else a PulseAudio server that answers
-// and reports the stream's timing, else SDL's; none of the own ones when
+// answers and the stream connects, else PipeWire's PulseAudio server where
+// it answers and reports the stream's timing, else SDL's (on PulseAudio
+// itself the server tells SDL's device its latency); none of the own ones when
 // SDL_AUDIODRIVER asks for silence ("dummy" or "disk"). pipewire, pulse:
 // that one or none. sdl: the SDL device only. Set before mzx_init.
 enum class sd_device { automatic, pipewire, pulse, sdl };
@@ -30,7 +31,7 @@ bool sd_own_wanted(sd_device kind, sd_device choice, const char *driver);
 // How long a device may take to connect and report its timing.
 constexpr int sd_own_open_timeout_ms = 2000;
 
-// Opens the first own device wanted that opens: a paused signed 16-bit mono
+// Opens the first own device wanted that opens (sd_device_choice): a paused signed 16-bit mono
 // stream at `rate` Hz on the server the environment names (never starting
 // one), and fills the device half of the hook table as sd_dsp16_init does
 // (sd_devicename "PipeWire" or "PulseAudio"). Returns 1 when open; 0 with

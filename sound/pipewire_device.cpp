@@ -176,7 +176,7 @@ bool connect_stream(int timeout_ms) {
 
 }  // namespace
 
-bool sd_pw_init(int rate, int timeout_ms, own_word_sink keep) {
+bool sd_pw_init(int rate, int timeout_ms, own_word_sink keep, bool) {
   if (dev) return true;
   static const bool library = (pw_init(nullptr, nullptr), true);
   (void)library;
@@ -221,7 +221,7 @@ void sd_pw_close() {
 
 #else
 
-bool sd_pw_init(int, int, own_word_sink) { return false; }
+bool sd_pw_init(int, int, own_word_sink, bool) { return false; }
 bool sd_pw_open() { return false; }
 int32_t sd_pw_rate() { return 0; }
 void sd_pw_lock() {}

@@ -7,8 +7,9 @@
 #include "sound/own_device.h"
 
 // Connects a paused stream of signed 16-bit mono at `rate` Hz and waits
-// until its format is agreed (at most timeout_ms); words go to `keep`.
-bool sd_pw_init(int rate, int timeout_ms, own_word_sink keep);
+// until its format is agreed (at most timeout_ms); words go to `keep`. The
+// last argument is the PulseAudio device's (ignored).
+bool sd_pw_init(int rate, int timeout_ms, own_word_sink keep, bool);
 bool sd_pw_open();
 int32_t sd_pw_rate();
 void sd_pw_lock();

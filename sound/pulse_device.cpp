@@ -5,6 +5,7 @@
 #include "sound/pulse_device.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "base/steady_clock.h"
@@ -33,6 +34,8 @@ struct device {
   std::atomic<bool> paused{true};         // no mix_newhand, the stream corked
   std::atomic<bool> timed_out{false};     // the opening took too long
   std::atomic<bool> timing_known{false};  // the server has answered a timing request
+  std::atomic<bool> server_known{false};  // the server has said what it is
+  std::atomic<bool> on_pipewire{false};   // it is PipeWire's
   own_word_sink keep = nullptr;           // where the words go
 };
 device *dev = nullptr;
@@ -90,6 +93,11 @@ void on_deadline(pa_mainloop_api *, pa_time_event *, const struct timeval *, voi
 }
 
 void on_context_state(pa_context *, void *) { wake(); }
+void on_server_info(pa_context *, const pa_server_info *info, void *) {
+  dev->on_pipewire = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+  dev->server_known = true;
+  wake();
+}
 void on_stream_state(pa_stream *, void *) { wake(); }
 
 // Waits under the lock until `done`, giving up when the context or the
@@ -123,12 +131,18 @@ void free_device() {
   dev = nullptr;
 }
 
-// Connects the context and the corked stream and waits for the first
-// timing answer; under the lock, the loop running.
-bool connect_stream(int timeout_ms) {
+// Connects the context (declining a server that is not PipeWire's where
+// only_pipewire) and the corked stream and waits for the first timing
+// answer; under the lock, the loop running.
+bool connect_stream(int timeout_ms, bool only_pipewire) {
   pa_time_event *deadline = pa_context_rttime_new(
       dev->context, pa_rtclock_now() + pa_usec_t(timeout_ms) * 1000, on_deadline, nullptr);
   bool ok = wait_for([] { return pa_context_get_state(dev->context) == PA_CONTEXT_READY; });
+  if (ok && only_pipewire) {
+    pa_operation *asked = pa_context_get_server_info(dev->context, on_server_info, nullptr);
+    ok = asked && wait_for([] { return dev->server_known.load(); }) && dev->on_pipewire;
+    if (asked) pa_operation_unref(asked);
+  }
   if (ok) {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(dev->rate), 1};
     dev->stream = pa_stream_new(dev->context, "ulvenrak", &spec, nullptr);
@@ -158,7 +172,7 @@ bool connect_stream(int timeout_ms) {
 
 }  // namespace
 
-bool sd_pa_init(int rate, int timeout_ms, own_word_sink keep) {
+bool sd_pa_init(int rate, int timeout_ms, own_word_sink keep, bool only_pipewire) {
   if (dev) return true;
   dev = new device;
   dev->rate = rate;
@@ -174,7 +188,7 @@ bool sd_pa_init(int rate, int timeout_ms, own_word_sink keep) {
   }
   if (ok) {
     pa_threaded_mainloop_lock(dev->loop);
-    ok = connect_stream(timeout_ms);
+    ok = connect_stream(timeout_ms, only_pipewire);
     if (ok)
       dev->asker =
           pa_context_rttime_new(dev->context, pa_rtclock_now() + pulse_word_every_us, on_asker, nullptr);
@@ -207,7 +221,7 @@ void sd_pa_close() {
 
 #else
 
-bool sd_pa_init(int, int, own_word_sink) { return false; }
+bool sd_pa_init(int, int, own_word_sink, bool) { return false; }
 bool sd_pa_open() { return false; }
 int32_t sd_pa_rate() { return 0; }
 void sd_pa_lock() {}

@@ -11,7 +11,10 @@ constexpr uint32_t pulse_word_every_us = 100000;
 
 // Connects a corked stream of signed 16-bit mono at `rate` Hz and waits for
 // the server's first timing answer (at most timeout_ms); words go to `keep`.
-bool sd_pa_init(int rate, int timeout_ms, own_word_sink keep);
+// With only_pipewire, declines a server that is not PipeWire's
+// (pipewire-pulse): on PulseAudio itself SDL's device is told the latency
+// by the server and keeps to it (music/heard_server.h).
+bool sd_pa_init(int rate, int timeout_ms, own_word_sink keep, bool only_pipewire);
 bool sd_pa_open();
 int32_t sd_pa_rate();
 void sd_pa_lock();

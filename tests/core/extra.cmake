@@ -14,13 +14,12 @@ ulv_add_script_cases(NAME e2e.demo RUNNER bash SCRIPT ${CMAKE_CURRENT_SOURCE_DIR
 # on Xvfb playing to a null sink of a sound server of the test's own.
 add_executable(sync_watch ${CMAKE_CURRENT_SOURCE_DIR}/core/sync_watch.cpp)
 target_link_libraries(sync_watch PRIVATE capturelib)
-# On PulseAudio the song's first 62 s (scenes 1 to 4: pictures that follow
-# elapsed time, then ones that change with the rows); then 30 s on each other sound
-# stack: SDL's own device on PulseAudio (--audio sdl), and on PipeWire the
-# three ways SDL reaches it (its PulseAudio driver into pipewire-pulse, its
-# ALSA driver into PipeWire's ALSA plugin, sdl12-compat over SDL 2), with
-# the demo's choice of device, and its own PulseAudio stream on
-# pipewire-pulse (--audio pulse).
+# On PulseAudio (SDL's device, told its latency by the server) the song's
+# first 62 s (scenes 1 to 4: pictures that follow elapsed time, then ones
+# that change with the rows); then 30 s on PipeWire for each way SDL reaches
+# it (its PulseAudio driver into pipewire-pulse, its ALSA driver into
+# PipeWire's ALSA plugin, sdl12-compat over SDL 2), with the demo's choice of
+# device, and with its own PulseAudio stream on pipewire-pulse (--audio pulse).
 function(ulv_sync_test name seconds server stack)
   add_test(NAME ${name}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/core/sync.sh $<TARGET_FILE:ulvenrak>
@@ -29,7 +28,6 @@ function(ulv_sync_test name seconds server stack)
                        ENVIRONMENT "ULV_SYNC_SERVER=${server};ULV_SYNC_STACK=${stack}")
 endfunction()
 ulv_sync_test(sync.native 62 pulseaudio pulse)
-ulv_sync_test(sync.native.sdl 30 pulseaudio pulse --audio sdl)
 ulv_sync_test(sync.native.pipewire 30 pipewire pulse)
 ulv_sync_test(sync.native.pipewire-alsa 30 pipewire alsa)
 ulv_sync_test(sync.native.pipewire-sdl2 30 pipewire sdl2)

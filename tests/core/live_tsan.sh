@@ -41,7 +41,9 @@ export DISPLAY=":$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulse
 cat "$(dirname "$0")/pulse.tsan.supp" ${supp:+"$supp"} >"$work/tsan.supp"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$work/tsan.supp"
 
-(cd "$dir" && exec "$bin" --verbose) >"$work/out" 2>"$work/err" &
+# The demo's own stream on each server (on PulseAudio itself only when
+# asked for by name).
+(cd "$dir" && exec "$bin" --verbose --audio "${server%audio}") >"$work/out" 2>"$work/err" &
 demo_pid=$!
 # The window, while the demo lives (a demo that fails at start never opens one).
 wid=""
