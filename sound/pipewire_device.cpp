@@ -20,9 +20,6 @@
 namespace {
 
 constexpr uint32_t block_samples = 2048;  // one mix_newhand call
-// Buffers the stream keeps filled ahead of the graph, one graph cycle each:
-// the sound plays on through that many late calls on a busy machine.
-constexpr int queue_buffers = 6;
 
 // The stream's state events run on the thread loop's thread, under its lock;
 // its buffers are filled on the data thread, under `mixing` (the device's
@@ -96,24 +93,14 @@ void tell() {
   dev->keep(uint32_t(now_ns / 1000), heard);
 }
 
-// Fills every buffer the graph has given back, each with what one cycle
-// asks for.
+// One buffer for the graph's cycle now running, with what it asks for. One
+// only: a buffer filled ahead for a later cycle would hold the cycle's
+// length of the time it was filled, and where the graph's cycle shrinks
+// meanwhile, what lies beyond the new length would never be played.
 void on_process(void *) {
   const std::lock_guard<std::mutex> g(mixing);
-  while (pw_buffer *b = pw_stream_dequeue_buffer(dev->stream)) fill(b);
+  if (pw_buffer *b = pw_stream_dequeue_buffer(dev->stream)) fill(b);
   tell();
-}
-
-// Asks for queue_buffers buffers once the format is agreed.
-void on_param_changed(void *, uint32_t id, const spa_pod *param) {
-  if (id != SPA_PARAM_Format || !param) return;
-  uint8_t pod[256];
-  spa_pod_builder builder{};
-  spa_pod_builder_init(&builder, pod, sizeof pod);
-  const spa_pod *params[1] = {static_cast<const spa_pod *>(
-      spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
-                                 SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(queue_buffers, 2, 16)))};
-  pw_stream_update_params(dev->stream, params, 1);
 }
 
 void on_state(void *, pw_stream_state, pw_stream_state state, const char *) {
@@ -126,7 +113,6 @@ pw_stream_events make_events() {
   e.version = PW_VERSION_STREAM_EVENTS;
   e.state_changed = on_state;
   e.process = on_process;
-  e.param_changed = on_param_changed;
   return e;
 }
 const pw_stream_events events = make_events();
