@@ -68,13 +68,8 @@ int sd_own_init(int rate) {
     // Chosen by itself, the PulseAudio stream only on PipeWire's server.
     if (!d.init(rate, sd_own_open_timeout_ms, keep_word, sd_device_choice == sd_device::automatic)) continue;
     current = &d;
-    sd_init = sd_own_mixinit;
-    sd_secondhand = sd_own_secondhand;
-    sd_start = sd_own_start;
-    sd_stop = sd_own_stop;
-    sd_shutdown = sd_own_shutdown;
-    sd_mix_setfunctions();
-    sd_devicename = d.name;
+    sd_install_device(
+        {sd_own_mixinit, sd_own_secondhand, sd_own_start, sd_own_stop, sd_own_shutdown, d.name});
     return 1;
   }
   return 0;

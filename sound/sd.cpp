@@ -3,6 +3,8 @@
 // channel half.
 #include "sound/sd.h"
 
+#include "sound/mixer.h"  // sd_mix_setfunctions
+
 // ---- State: the fourteen hooks and two texts -------------------------------
 void (*sd_init)();
 void (*sd_start)();
@@ -21,6 +23,16 @@ void (*sd_setmainvolume)(int volume);
 void (*sd_setactivechannels)(int count);
 const char *sd_devicename = "";
 const char *sd_errorstr = "";
+
+void sd_install_device(const sd_device_hooks &device) {
+  sd_init = device.init;
+  sd_secondhand = device.secondhand;
+  sd_start = device.start;
+  sd_stop = device.stop;
+  sd_shutdown = device.shutdown;
+  sd_mix_setfunctions();
+  sd_devicename = device.name;
+}
 
 void sd_reset_table() {
   sd_init = nullptr;

@@ -31,6 +31,18 @@ extern const char *sd_errorstr;
 // Back to the start-up state: every pointer null, both texts empty (tests).
 void sd_reset_table();
 
+// What an opened device does to the table: its five device hooks and name
+// go in, and the mixer's nine channel hooks (sd_mix_setfunctions).
+struct sd_device_hooks {
+  void (*init)();
+  void (*secondhand)();
+  void (*start)();
+  void (*stop)();
+  void (*shutdown)();
+  const char *name;
+};
+void sd_install_device(const sd_device_hooks &device);
+
 // The audio callback the device hands to SDL, defined by the music interface
 // (music/mzx_callback.cpp): fills `len` bytes of signed 16-bit mono samples,
 // interleaving replay ticks with mixing at exact sample positions. Declared

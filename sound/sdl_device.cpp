@@ -88,13 +88,8 @@ int sd_dsp16_init(int rate, int, int) {
     sd_errorstr = "SDL audio error";
     return 0;
   }
-  sd_init = sd_dsp16_mixinit;
-  sd_secondhand = sd_dsp16_secondhand;
-  sd_start = sd_dsp16_start;
-  sd_stop = sd_dsp16_stop;
-  sd_shutdown = sd_dsp16_shutdown;
-  sd_mix_setfunctions();
-  sd_devicename = "SDL audio";
+  sd_install_device(
+      {sd_dsp16_mixinit, sd_dsp16_secondhand, sd_dsp16_start, sd_dsp16_stop, sd_dsp16_shutdown, "SDL audio"});
   return 1;
 }
 
