@@ -25,20 +25,17 @@ struct own_device {
   sd_device kind;
   const char *name;  // sd_devicename
   bool (*init)(int rate, int timeout_ms, own_word_sink keep, bool only_pipewire);
-  bool (*open)();
-  int32_t (*rate)();
   void (*lock)();
   void (*unlock)();
   void (*pause)(int pause);
   void (*close)();
 };
 constexpr own_device devices[] = {
-    {sd_device::pipewire, "PipeWire", sd_pw_init, sd_pw_open, sd_pw_rate, sd_pw_lock, sd_pw_unlock,
-     sd_pw_pause, sd_pw_close},
-    {sd_device::pulse, "PulseAudio", sd_pa_init, sd_pa_open, sd_pa_rate, sd_pa_lock, sd_pa_unlock,
-     sd_pa_pause, sd_pa_close},
+    {sd_device::pipewire, "PipeWire", sd_pw_init, sd_pw_lock, sd_pw_unlock, sd_pw_pause, sd_pw_close},
+    {sd_device::pulse, "PulseAudio", sd_pa_init, sd_pa_lock, sd_pa_unlock, sd_pa_pause, sd_pa_close},
 };
 const own_device *current = nullptr;  // the open one
+int32_t current_rate = 0;             // Hz, the rate it was opened at
 
 // The newest word, written by the device's thread, read by the frame loop.
 std::mutex word_lock;
@@ -53,7 +50,7 @@ void keep_word(uint32_t at_us, int64_t heard) {
   word_heard = heard;
 }
 
-void sd_own_mixinit() { sd_mix_init(current->rate()); }
+void sd_own_mixinit() { sd_mix_init(current_rate); }
 void sd_own_start() {}  // output starts with sd_own_pause(0), not here
 void sd_own_stop() {}
 void sd_own_secondhand() {}
@@ -68,6 +65,7 @@ int sd_own_init(int rate) {
     // Chosen by itself, the PulseAudio stream only on PipeWire's server.
     if (!d.init(rate, sd_own_open_timeout_ms, keep_word, sd_device_choice == sd_device::automatic)) continue;
     current = &d;
+    current_rate = rate;
     sd_install_device(
         {sd_own_mixinit, sd_own_secondhand, sd_own_start, sd_own_stop, sd_own_shutdown, d.name});
     return 1;

@@ -187,8 +187,6 @@ bool sd_pw_init(int rate, int timeout_ms, own_word_sink keep, bool) {
   return ok;
 }
 
-bool sd_pw_open() { return dev != nullptr; }
-int32_t sd_pw_rate() { return dev->rate; }
 void sd_pw_lock() { mixing.lock(); }
 void sd_pw_unlock() { mixing.unlock(); }
 
@@ -208,8 +206,6 @@ void sd_pw_close() {
 #else
 
 bool sd_pw_init(int, int, own_word_sink, bool) { return false; }
-bool sd_pw_open() { return false; }
-int32_t sd_pw_rate() { return 0; }
 void sd_pw_lock() {}
 void sd_pw_unlock() {}
 void sd_pw_pause(int) {}

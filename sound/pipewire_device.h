@@ -10,8 +10,6 @@
 // until its format is agreed (at most timeout_ms); words go to `keep`. The
 // last argument is the PulseAudio device's (ignored).
 bool sd_pw_init(int rate, int timeout_ms, own_word_sink keep, bool);
-bool sd_pw_open();
-int32_t sd_pw_rate();
 void sd_pw_lock();
 void sd_pw_unlock();
 void sd_pw_pause(int pause);

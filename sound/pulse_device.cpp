@@ -144,8 +144,8 @@ bool connect_stream(int timeout_ms, bool only_pipewire) {
     if (asked) pa_operation_unref(asked);
   }
   if (ok) {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(dev->rate), 1};
-    dev->stream = pa_stream_new(dev->context, "ulvenrak", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16LE, uint32_t(dev->rate), 1};
+    dev->stream = pa_stream_new(dev->context, "ulvenrak", &format, nullptr);
     ok = dev->stream != nullptr;
   }
   if (ok) {
@@ -198,9 +198,6 @@ bool sd_pa_init(int rate, int timeout_ms, own_word_sink keep, bool only_pipewire
   return ok;
 }
 
-bool sd_pa_open() { return dev != nullptr; }
-int32_t sd_pa_rate() { return dev->rate; }
-
 void sd_pa_lock() { mixing.lock(); }
 void sd_pa_unlock() { mixing.unlock(); }
 
@@ -222,8 +219,6 @@ void sd_pa_close() {
 #else
 
 bool sd_pa_init(int, int, own_word_sink, bool) { return false; }
-bool sd_pa_open() { return false; }
-int32_t sd_pa_rate() { return 0; }
 void sd_pa_lock() {}
 void sd_pa_unlock() {}
 void sd_pa_pause(int) {}

@@ -15,8 +15,6 @@ constexpr uint32_t pulse_word_every_us = 100000;
 // (pipewire-pulse): on PulseAudio itself SDL's device is told the latency
 // by the server and keeps to it (music/heard_server.h).
 bool sd_pa_init(int rate, int timeout_ms, own_word_sink keep, bool only_pipewire);
-bool sd_pa_open();
-int32_t sd_pa_rate();
 void sd_pa_lock();
 void sd_pa_unlock();
 void sd_pa_pause(int pause);
